@@ -1,0 +1,52 @@
+#include "terminal.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "program_stop.h"
+
+terminal console;
+
+void terminal_write_failed()
+{
+    int err = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "! I/O error on standard output: %s\n", std::strerror(err));
+    stop_program(err);
+}
+
+void term_write(std::string_view text)
+{
+    if (text.empty())
+        return;
+    if (std::fwrite(text.data(), 1, text.size(), console.out) != text.size())
+        terminal_write_failed();
+}
+
+void term_char(char c)
+{
+    if (std::fputc(c, console.out) == EOF)
+        terminal_write_failed();
+}
+
+void term_end_line()
+{
+    term_char('\n');
+}
+
+void term_flush()
+{
+    if (std::fflush(console.out) != 0)
+        terminal_write_failed();
+}
+
+std::string term_read_line()
+{
+    term_flush();
+    std::string line;
+    int c;
+    while ((c = std::fgetc(console.in)) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}

@@ -1,0 +1,33 @@
+// The terminal: everything the programs print goes to standard output, and the
+// prompts read their replies from standard input, one line each.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+struct terminal {
+    std::FILE* out = stdout;
+    std::FILE* in = stdin;
+};
+
+// The one terminal of the run; a test may point it at other streams.
+extern terminal console;
+
+void term_write(std::string_view text);
+void term_char(char c);
+void term_end_line();
+inline void term_line(std::string_view text)
+{
+    term_write(text);
+    term_end_line();
+}
+void term_flush();
+
+// Flushes what was written (a prompt has no line end), then reads one line.
+// The line end is not part of the result; end of input gives an empty reply.
+std::string term_read_line();
+
+// A failed write to the terminal: a line on standard error, then the run ends with
+// the system's error number.
+[[noreturn]] void terminal_write_failed();

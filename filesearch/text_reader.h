@@ -1,0 +1,53 @@
+// Reading text files line by line, in pieces, straight out of one 1024-byte buffer
+// that every text reader of a run shares. A full buffer is followed by a carriage
+// return that acts as a line-end sentinel; a short one by the byte 26 that ends a
+// text. Lines may end with CR LF, CR alone or LF alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr std::size_t text_buf_size = 1024;
+inline constexpr std::uint8_t text_end_byte = 26;
+
+struct text_reader;
+
+struct text_buffer {
+    std::uint8_t data[text_buf_size + 1] = {};
+    text_reader* owner = nullptr;
+    // The current piece: data[piece_start] up to, not including, data[piece_end].
+    std::size_t piece_start = 0;
+    std::size_t piece_end = 0;
+};
+
+enum class text_state : std::uint8_t { closed = 0, reading = 1, at_end = 2 };
+
+struct text_reader {
+    text_buffer* shared = nullptr;
+    int fd = -1;
+    std::string name;
+    std::uint32_t position = 0;  // bytes before the block in the buffer
+    std::size_t index = 0;
+    std::size_t count = 0;
+    text_state state = text_state::closed;
+
+    text_reader() = default;
+    text_reader(const text_reader&) = delete;
+    text_reader& operator=(const text_reader&) = delete;
+    ~text_reader();
+};
+
+// Binds the reader to the name and opens it; false if it cannot be opened (the
+// caller reports the file as not found).
+bool open_text_reader(text_reader& r, text_buffer& shared, const std::string& name);
+
+// True with a piece of text in shared.piece_start .. piece_end; false once a line
+// end has been consumed or the end of the text is reached.
+bool read_piece(text_reader& r);
+
+inline bool text_at_end(const text_reader& r)
+{
+    return r.state == text_state::at_end;
+}
+
+void close_text_reader(text_reader& r);
