@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_stop.h"
+#include "record_file.h"
+#include "run_program.h"
+#include "terminal.h"
+#include "text_reader.h"
+#include "text_writer.h"
+
+TEST(RecordFile, ByteFileReadsEveryByteThenZeros)
+{
+    temp_dir dir;
+    std::string bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes.push_back(static_cast<char>(i * 7 + 1));
+    write_file(dir / "f", bytes);
+    byte_file f;
+    assign_file(f, dir / "f");
+    ASSERT_TRUE(open_read(f));
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_FALSE(at_end(f)) << i;
+        ASSERT_EQ(get_byte(f), static_cast<std::uint8_t>(i * 7 + 1)) << i;
+        ASSERT_EQ(file_position(f), static_cast<std::uint32_t>(i + 1));
+    }
+    EXPECT_TRUE(at_end(f));
+    EXPECT_EQ(get_byte(f), 0);
+    EXPECT_EQ(get_byte(f), 0);
+    close_file(f);
+}
+
+TEST(RecordFile, EmptyFileIsAtEndAtOnce)
+{
+    temp_dir dir;
+    write_file(dir / "empty", "");
+    byte_file f;
+    assign_file(f, dir / "empty");
+    ASSERT_TRUE(open_read(f));
+    EXPECT_TRUE(at_end(f));
+    EXPECT_EQ(get_byte(f), 0);
+}
+
+TEST(RecordFile, WordFileDeliversWholeRecordsOnly)
+{
+    temp_dir dir;
+    write_file(dir / "w", std::string("\x80\x00\x00\x01\x00\x00\x03\xE9\xAA\xBB", 10));
+    word_file f;
+    assign_file(f, dir / "w");
+    ASSERT_TRUE(open_read(f));
+    EXPECT_EQ(get_word(f), static_cast<std::int32_t>(0x80000001u));
+    EXPECT_FALSE(at_end(f));
+    EXPECT_EQ(get_word(f), 1001);
+    EXPECT_TRUE(at_end(f));
+    EXPECT_EQ(get_word(f), 0);
+}
+
+TEST(RecordFile, MissingFileDoesNotOpen)
+{
+    temp_dir dir;
+    byte_file f;
+    assign_file(f, dir / "nothing");
+    EXPECT_FALSE(open_read(f));
+    assign_file(f, dir / "no/dir/out");
+    EXPECT_FALSE(open_write(f));
+}
+
+TEST(RecordFile, WritesBigEndianWordsAcrossBuffers)
+{
+    temp_dir dir;
+    word_file f;
+    assign_file(f, dir / "out");
+    ASSERT_TRUE(open_write(f));
+    for (int i = 0; i < 3000; ++i)
+        put_word(f, i - 1500);
+    EXPECT_EQ(file_position(f), 3000u);
+    close_file(f);
+    std::string bytes = read_file(dir / "out");
+    ASSERT_EQ(bytes.size(), 12000u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFF\xFA\x24", 4));
+    EXPECT_EQ(bytes.substr(11996), std::string("\x00\x00\x05\xDB", 4));
+}
+
+TEST(RecordFile, StopLeavesOnlyFlushedOutput)
+{
+    temp_dir dir;
+    {
+        byte_file f;
+        assign_file(f, dir / "out");
+        ASSERT_TRUE(open_write(f));
+        for (int i = 0; i < 5000; ++i)
+            put_byte(f, 'x');
+        // Going away without close_file: only the first full buffer reached the disk.
+    }
+    EXPECT_EQ(read_file(dir / "out").size(), file_buffer_size);
+}
+
+TEST(RecordFile, WriteErrorStopsWithTheSystemsErrorNumber)
+{
+    if (!file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::FILE* out = std::tmpfile();
+    terminal saved = console;
+    console.out = out;
+    byte_file f;
+    assign_file(f, "/dev/full");
+    ASSERT_TRUE(open_write(f));
+    put_byte(f, 1);
+    int code = 0;
+    try {
+        close_file(f);
+    } catch (const program_stop& stop) {
+        code = stop.exit_code;
+    }
+    console = saved;
+    std::rewind(out);
+    char line[200] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+    std::fclose(out);
+    EXPECT_EQ(code, ENOSPC);
+    EXPECT_STREQ(line, "! I/O error on /dev/full: No space left on device\n");
+}
+
+namespace {
+
+// Reads a whole text file through a text reader: each line as the concatenation of
+// its pieces, and the number of pieces of the longest line.
+std::vector<std::string> read_lines(const std::string& path, std::size_t* most_pieces = nullptr)
+{
+    text_buffer buf;
+    text_reader r;
+    EXPECT_TRUE(open_text_reader(r, buf, path));
+    std::vector<std::string> lines;
+    std::size_t most = 0;
+    while (!text_at_end(r)) {
+        std::string line;
+        std::size_t pieces = 0;
+        while (read_piece(r)) {
+            line.append(reinterpret_cast<const char*>(buf.data) + buf.piece_start,
+                        buf.piece_end - buf.piece_start);
+            ++pieces;
+        }
+        most = std::max(most, pieces);
+        lines.push_back(line);
+    }
+    if (most_pieces != nullptr)
+        *most_pieces = most;
+    return lines;
+}
+
+} // namespace
+
+TEST(TextReader, AcceptsEveryLineEnd)
+{
+    temp_dir dir;
+    struct Case { std::string text; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"a\r\nbc\rd\ne", {"a", "bc", "d", "e"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"last line without end", {"last line without end"}},
+        {std::string("\x1A" "ignored", 8), {}},
+        {std::string("ab\x1A" "cd\n", 6), {"ab"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "t", c.text);
+        EXPECT_EQ(read_lines(dir / "t"), c.lines) << c.text;
+    }
+}
+
+TEST(TextReader, LongLinesArriveInPiecesAcrossBlocks)
+{
+    temp_dir dir;
+    std::string longest(2500, 'x');
+    longest[1023] = 'y';
+    // A CR LF pair split between two blocks must still count as one line end.
+    std::string first(1023, 'a');
+    write_file(dir / "t", first + "\r\n" + longest + "\nz");
+    std::size_t pieces = 0;
+    std::vector<std::string> lines = read_lines(dir / "t", &pieces);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], first);
+    EXPECT_EQ(lines[1], longest);
+    EXPECT_EQ(lines[2], "z");
+    EXPECT_GE(pieces, 3u);
+}
+
+TEST(TextReader, TwoReadersShareTheBuffer)
+{
+    temp_dir dir;
+    write_file(dir / "a", "a1\na2\n");
+    write_file(dir / "b", "b1\nb2\n");
+    text_buffer buf;
+    text_reader a, b;
+    ASSERT_TRUE(open_text_reader(a, buf, dir / "a"));
+    ASSERT_TRUE(open_text_reader(b, buf, dir / "b"));
+    auto line = [&](text_reader& r) {
+        std::string s;
+        while (read_piece(r))
+            s.append(reinterpret_cast<const char*>(buf.data) + buf.piece_start,
+                     buf.piece_end - buf.piece_start);
+        return s;
+    };
+    EXPECT_EQ(line(a), "a1");
+    EXPECT_EQ(line(b), "b1");
+    EXPECT_EQ(line(a), "a2");
+    EXPECT_EQ(line(b), "b2");
+    EXPECT_TRUE(text_at_end(a));
+    EXPECT_TRUE(text_at_end(b));
+}
+
+TEST(TextWriter, WritesBlocksAndClosesCompletely)
+{
+    temp_dir dir;
+    text_writer w;
+    assign_text_writer(w, dir / "out.chr");
+    ASSERT_TRUE(open_text_writer(w));
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        write_text(w, "(COMMENT line)");
+        write_line_end(w);
+        expected += "(COMMENT line)\n";
+    }
+    close_text_writer(w);
+    EXPECT_EQ(read_file(dir / "out.chr"), expected);
+
+    text_writer bad;
+    assign_text_writer(bad, dir / "missing/out.chr");
+    EXPECT_FALSE(open_text_writer(bad));
+}
