@@ -23,10 +23,16 @@ run_result run_program(const std::string& program, const std::vector<std::string
                        const std::string& cwd, const std::string& input,
                        const std::vector<std::string>& env)
 {
+    return run_executable(program_binary(program), args, cwd, input, env);
+}
+
+run_result run_executable(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& input,
+                          const std::vector<std::string>& env)
+{
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
-    std::string binary = program_binary(program);
     pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");

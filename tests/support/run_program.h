@@ -21,6 +21,11 @@ run_result run_program(const std::string& program, const std::vector<std::string
                        const std::string& cwd, const std::string& input = "",
                        const std::vector<std::string>& env = {});
 
+// The same for any executable given by its path (a TeX tool, say).
+run_result run_executable(const std::string& path, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& input = "",
+                          const std::vector<std::string>& env = {});
+
 // A fresh directory, removed with everything in it when the object goes away.
 struct temp_dir {
     std::string path;

@@ -1,0 +1,340 @@
+// Draws the sample font halvern10: seven glyphs built from rectangles and ellipses at
+// 300 dots per inch, design size 10 points, written as a PK file with run-count
+// rasters and a TFM file with the same checksum, design size and widths.
+//
+//   make_sample_font DIR      writes DIR/halvern10.pk and DIR/halvern10.tfm
+//
+// The output depends on nothing but this file, so the committed sample font can be
+// made again byte for byte.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t fix_unity = 1 << 20;     // fix_word 1.0
+constexpr std::int32_t scaled_unity = 1 << 16;  // scaled 1.0
+constexpr std::int32_t design_size = 10 * fix_unity;
+constexpr std::int32_t checksum = 0x48414C56;   // "HALV"
+constexpr double dots_per_inch = 300.0;
+constexpr double points_per_inch = 72.27;
+const std::string comment = "halvern10, the font tools' sample font";
+
+// PK commands.
+constexpr int pk_pre = 247, pk_id = 89, pk_post = 245, pk_no_op = 246;
+
+// ---- Drawing ------------------------------------------------------------------
+
+// A glyph as a picture: rows from the top, true for black.
+struct picture {
+    int w, h;
+    std::vector<std::vector<bool>> px;
+    picture(int width, int height) : w(width), h(height), px(height, std::vector<bool>(width)) {}
+
+    // Columns x0..x1 and rows y0..y1, inclusive.
+    void rectangle(int x0, int y0, int x1, int y1)
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                px[y][x] = true;
+    }
+    // The pixels whose centres lie inside the outer ellipse and not inside the inner
+    // one (inner radii 0: a filled ellipse). Centre and radii in half pixels, so that
+    // the test stays in integers.
+    void ring(int cx2, int cy2, int rx2, int ry2, int inner_rx2, int inner_ry2)
+    {
+        auto inside = [](std::int64_t dx, std::int64_t dy, std::int64_t rx, std::int64_t ry) {
+            return rx > 0 && ry > 0 && dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry;
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::int64_t dx = 2 * x + 1 - cx2, dy = 2 * y + 1 - cy2;
+                if (inside(dx, dy, rx2, ry2) && !inside(dx, dy, inner_rx2, inner_ry2))
+                    px[y][x] = true;
+            }
+    }
+};
+
+struct glyph {
+    int code;
+    std::int32_t width;  // fix_word, in design sizes
+    int hoff, voff;      // the reference pixel's column and row in the raster
+    picture pic;
+};
+
+std::int32_t fix(double design_units)
+{
+    return static_cast<std::int32_t>(std::lround(design_units * fix_unity));
+}
+
+std::vector<glyph> draw_glyphs()
+{
+    std::vector<glyph> glyphs;
+    {   // hyphen: a bar at the height of the H's bar
+        picture p(10, 3);
+        p.rectangle(0, 0, 9, 2);
+        glyphs.push_back({'-', fix(0.333334), -2, 14, p});
+    }
+    {   // period: a dot
+        picture p(6, 6);
+        p.ring(6, 6, 6, 6, 0, 0);
+        glyphs.push_back({'.', fix(0.277779), -3, 5, p});
+    }
+    {   // H: two stems and a bar, cap height 28 pixels
+        picture p(25, 28);
+        p.rectangle(0, 0, 3, 27);
+        p.rectangle(21, 0, 24, 27);
+        p.rectangle(4, 13, 20, 15);
+        glyphs.push_back({'H', fix(0.75), -3, 27, p});
+    }
+    {   // L
+        picture p(19, 28);
+        p.rectangle(0, 0, 3, 27);
+        p.rectangle(4, 24, 18, 27);
+        glyphs.push_back({'L', fix(0.625), -3, 27, p});
+    }
+    {   // O: an elliptic ring with a row of overshoot above and below
+        picture p(28, 30);
+        p.ring(28, 30, 28, 30, 18, 22);
+        glyphs.push_back({'O', fix(0.777779), -2, 28, p});
+    }
+    {   // T
+        picture p(26, 28);
+        p.rectangle(0, 0, 25, 3);
+        p.rectangle(11, 4, 14, 27);
+        glyphs.push_back({'T', fix(0.722224), -2, 27, p});
+    }
+    {   // o: the ring at x-height
+        picture p(19, 20);
+        p.ring(19, 20, 19, 20, 11, 14);
+        glyphs.push_back({'o', fix(0.5), -1, 18, p});
+    }
+    return glyphs;
+}
+
+// ---- PK writing -----------------------------------------------------------------
+
+void put(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 255));
+}
+
+// The run counts of a picture, a repeat count (negated) before the run it goes with.
+// A row that its next rows copy, and that is not all one colour, gets a repeat count;
+// it is written before the first run that starts at a change of colour in that row,
+// the raster beginning in white.
+std::vector<std::int64_t> run_counts(const picture& p)
+{
+    std::vector<std::int64_t> repeat(p.h, 0);
+    std::vector<bool> copy(p.h, false);
+    for (int r = 0; r < p.h;) {
+        int k = 0;
+        while (r + k + 1 < p.h && p.px[r + k + 1] == p.px[r])
+            ++k;
+        bool one_colour = true;
+        for (int c = 1; c < p.w; ++c)
+            one_colour = one_colour && p.px[r][c] == p.px[r][0];
+        if (k > 0 && !one_colour) {
+            repeat[r] = k;
+            for (int i = 1; i <= k; ++i)
+                copy[r + i] = true;
+        }
+        r += k + 1;
+    }
+    std::vector<std::int64_t> counts;
+    std::int64_t run = 0, run_repeat = 0;
+    bool colour = false, started = false;
+    auto end_run = [&] {
+        if (run_repeat > 0)
+            counts.push_back(-run_repeat);
+        counts.push_back(run);
+    };
+    for (int r = 0; r < p.h; ++r) {
+        if (copy[r])
+            continue;
+        for (int c = 0; c < p.w; ++c) {
+            bool pixel = p.px[r][c];
+            bool change = pixel != colour;
+            if (change || !started) {
+                if (run > 0)
+                    end_run();
+                colour = pixel;
+                run = 0;
+                run_repeat = 0;
+                started = true;
+            }
+            if (change && repeat[r] > 0) {
+                run_repeat = repeat[r];
+                repeat[r] = 0;
+            }
+            ++run;
+        }
+    }
+    if (run > 0)
+        end_run();
+    return counts;
+}
+
+// A packed number: one nybble up to dyn_f, two nybbles up to (13 - dyn_f) * 16 + dyn_f,
+// larger ones as hexadecimal digits after a 0 for each digit but the first.
+void packed_number(std::vector<int>& nybbles, std::int64_t n, int dyn_f)
+{
+    std::int64_t two_nybble_max = (13 - dyn_f) * 16 + dyn_f;
+    if (n <= dyn_f) {
+        nybbles.push_back(static_cast<int>(n));
+    } else if (n <= two_nybble_max) {
+        std::int64_t m = n - dyn_f - 1;
+        nybbles.push_back(static_cast<int>(m / 16 + dyn_f + 1));
+        nybbles.push_back(static_cast<int>(m % 16));
+    } else {
+        std::vector<int> digits;
+        for (std::int64_t j = n - two_nybble_max + 15; j > 0; j /= 16)
+            digits.insert(digits.begin(), static_cast<int>(j % 16));
+        nybbles.insert(nybbles.end(), digits.size() - 1, 0);
+        nybbles.insert(nybbles.end(), digits.begin(), digits.end());
+    }
+}
+
+std::vector<int> packed_raster(const std::vector<std::int64_t>& counts, int dyn_f)
+{
+    std::vector<int> nybbles;
+    for (std::int64_t n : counts) {
+        if (n == -1) {
+            nybbles.push_back(15);
+        } else if (n < 0) {
+            nybbles.push_back(14);
+            packed_number(nybbles, -n, dyn_f);
+        } else {
+            packed_number(nybbles, n, dyn_f);
+        }
+    }
+    return nybbles;
+}
+
+// One character packet in the short form, with the dyn_f that packs it shortest.
+std::string character_packet(const glyph& g, double pixels_per_point)
+{
+    std::vector<std::int64_t> counts = run_counts(g.pic);
+    int dyn_f = 0;
+    std::vector<int> best = packed_raster(counts, 0);
+    for (int d = 1; d <= 13; ++d) {
+        std::vector<int> nybbles = packed_raster(counts, d);
+        if (nybbles.size() < best.size()) {
+            best = nybbles;
+            dyn_f = d;
+        }
+    }
+    std::string raster((best.size() + 1) / 2, '\0');
+    for (std::size_t i = 0; i < best.size(); ++i)
+        raster[i / 2] = static_cast<char>(raster[i / 2] | (i % 2 == 0 ? best[i] << 4 : best[i]));
+
+    // The escapement: the TFM width in pixels, rounded to whole pixels.
+    double pixel_width = static_cast<double>(g.width) / fix_unity *
+                         (static_cast<double>(design_size) / fix_unity) * pixels_per_point;
+    std::uint32_t dm = static_cast<std::uint32_t>(std::lround(pixel_width));
+
+    bool turn_on = g.pic.px[0][0];
+    std::size_t pl = 8 + raster.size();
+    std::string packet;
+    packet.push_back(static_cast<char>(dyn_f * 16 + (turn_on ? 8 : 0) + static_cast<int>(pl >> 8)));
+    put(packet, static_cast<std::uint32_t>(pl), 1);
+    put(packet, static_cast<std::uint32_t>(g.code), 1);
+    put(packet, static_cast<std::uint32_t>(g.width), 3);
+    put(packet, dm, 1);
+    put(packet, static_cast<std::uint32_t>(g.pic.w), 1);
+    put(packet, static_cast<std::uint32_t>(g.pic.h), 1);
+    put(packet, static_cast<std::uint32_t>(g.hoff), 1);
+    put(packet, static_cast<std::uint32_t>(g.voff), 1);
+    return packet + raster;
+}
+
+std::string pk_file(const std::vector<glyph>& glyphs)
+{
+    double pixels_per_point = dots_per_inch / points_per_inch;
+    std::int32_t ppp = static_cast<std::int32_t>(std::lround(pixels_per_point * scaled_unity));
+    std::string pk;
+    pk.push_back(static_cast<char>(pk_pre));
+    pk.push_back(static_cast<char>(pk_id));
+    pk.push_back(static_cast<char>(comment.size()));
+    pk += comment;
+    put(pk, design_size, 4);
+    put(pk, checksum, 4);
+    put(pk, static_cast<std::uint32_t>(ppp), 4);
+    put(pk, static_cast<std::uint32_t>(ppp), 4);
+    for (const glyph& g : glyphs)
+        pk += character_packet(g, pixels_per_point);
+    pk.push_back(static_cast<char>(pk_post));
+    while (pk.size() % 4 != 0)
+        pk.push_back(static_cast<char>(pk_no_op));
+    return pk;
+}
+
+// ---- TFM writing ----------------------------------------------------------------
+
+// The least TFM file that a TeX program accepts: header (checksum, design size), a
+// character table, the widths, and one zero height, depth and italic correction.
+std::string tfm_file(const std::vector<glyph>& glyphs)
+{
+    int bc = 255, ec = 0;
+    for (const glyph& g : glyphs) {
+        bc = std::min(bc, g.code);
+        ec = std::max(ec, g.code);
+    }
+    std::vector<std::int32_t> widths = {0};  // width slot 0 is 0 in every TFM file
+    std::vector<std::uint32_t> char_info(static_cast<std::size_t>(ec - bc + 1), 0);
+    for (const glyph& g : glyphs) {
+        std::size_t slot = 1;
+        while (slot < widths.size() && widths[slot] != g.width)
+            ++slot;
+        if (slot == widths.size())
+            widths.push_back(g.width);
+        char_info[static_cast<std::size_t>(g.code - bc)] = static_cast<std::uint32_t>(slot) << 24;
+    }
+    int lh = 2, nw = static_cast<int>(widths.size()), nh = 1, nd = 1, ni = 1;
+    int lf = 6 + lh + (ec - bc + 1) + nw + nh + nd + ni;
+    std::string tfm;
+    for (int half : {lf, lh, bc, ec, nw, nh, nd, ni, 0, 0, 0, 0})
+        put(tfm, static_cast<std::uint32_t>(half), 2);
+    put(tfm, checksum, 4);
+    put(tfm, design_size, 4);
+    for (std::uint32_t info : char_info)
+        put(tfm, info, 4);
+    for (std::int32_t w : widths)
+        put(tfm, static_cast<std::uint32_t>(w), 4);
+    for (int i = 0; i < nh + nd + ni; ++i)
+        put(tfm, 0, 4);
+    return tfm;
+}
+
+bool write_whole_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "make_sample_font: cannot write " << path << "\n";
+        return false;
+    }
+    std::cout << "Wrote " << path << " (" << bytes.size() << " bytes)\n";
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: make_sample_font DIR\n";
+        return 2;
+    }
+    std::string dir = argv[1];
+    std::vector<glyph> glyphs = draw_glyphs();
+    bool ok = write_whole_file(dir + "/halvern10.pk", pk_file(glyphs)) &&
+              write_whole_file(dir + "/halvern10.tfm", tfm_file(glyphs));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,93 @@
+// The sample font halvern10 that the repository carries: the generator makes it again
+// byte for byte, it is exactly what the test builder makes from the same glyphs, and
+// pktype and tftopl accept it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "pk_builder.h"
+#include "run_program.h"
+#include "tex_tools.h"
+
+namespace {
+
+const std::string sample_dir = std::string(FONT_TOOLS_SOURCE_DIR) + "/sample";
+
+}  // namespace
+
+TEST(SampleFont, GeneratorMakesTheCommittedBytes)
+{
+    temp_dir dir;
+    run_result r = run_program("make_sample_font", {dir.path}, dir.path);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(r.output, "Wrote " + (dir / "halvern10.pk") + " (224 bytes)\n" +
+                            "Wrote " + (dir / "halvern10.tfm") + " (344 bytes)\n");
+    EXPECT_EQ(read_file(dir / "halvern10.pk"), read_file(sample_dir + "/halvern10.pk"));
+    EXPECT_EQ(read_file(dir / "halvern10.tfm"), read_file(sample_dir + "/halvern10.tfm"));
+}
+
+TEST(SampleFont, GeneratorReportsItsUsage)
+{
+    temp_dir dir;
+    run_result r = run_program("make_sample_font", {}, dir.path);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.errors, "usage: make_sample_font DIR\n");
+    r = run_program("make_sample_font", {dir / "no/such/dir"}, dir.path);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.errors, "make_sample_font: cannot write " + (dir / "no/such/dir/halvern10.pk") + "\n");
+}
+
+// Read back independently and written again by the builder, the font comes out the
+// same: run counts, repeat counts, dyn_f, packet forms, widths and the TFM layout.
+TEST(SampleFont, IsWhatTheBuilderMakesFromItsGlyphs)
+{
+    std::string pk = read_file(sample_dir + "/halvern10.pk");
+    pk_decoded_font font = pk_decode(pk);
+    EXPECT_EQ(font.design_size, 10 << 20);
+    EXPECT_EQ(font.hppp, 272046);  // 300 dpi: 300 / 72.27 pixels per point, scaled
+    EXPECT_EQ(font.vppp, 272046);
+    std::vector<pk_glyph> glyphs;
+    std::map<int, std::int32_t> widths;
+    std::string codes;
+    for (const pk_decoded_char& c : font.chars) {
+        pk_glyph g;
+        g.code = c.code;
+        g.tfm = c.tfm;
+        g.dx = c.dx;
+        g.w = c.w;
+        g.h = c.h;
+        g.hoff = c.hoff;
+        g.voff = c.voff;
+        g.rows = c.rows;
+        glyphs.push_back(g);
+        widths[c.code] = c.tfm;
+        codes.push_back(static_cast<char>(c.code));
+        // The escapement is the TFM width in whole pixels.
+        EXPECT_EQ(c.dx % 65536, 0);
+        EXPECT_LE(std::abs(c.dx - c.tfm * 10.0 * font.hppp / 1048576.0), 32768.0) << c.code;
+        EXPECT_LT(c.flag / 16, 14) << "run counts, not a bit map: " << c.code;
+    }
+    EXPECT_EQ(codes, "-.HLOTo");
+    EXPECT_EQ(pk_font(font.comment, font.design_size, font.checksum, font.hppp, font.vppp, glyphs,
+                      {-1, true}),
+              pk);
+    EXPECT_EQ(tfm_file(font.checksum, font.design_size, widths),
+              read_file(sample_dir + "/halvern10.tfm"));
+}
+
+TEST(SampleFontWithTexTools, PktypeAndTftoplAccept)
+{
+    if (tex_tool("pktype").empty() || tex_tool("tftopl").empty())
+        GTEST_SKIP() << "pktype or tftopl is not installed";
+    run_result r = run_tex_tool("pktype", {"halvern10.pk"}, sample_dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_NE(r.output.find("224 bytes read from packed file."), std::string::npos) << r.output;
+    r = run_tex_tool("tftopl", {"halvern10.tfm"}, sample_dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_NE(r.output.find("(CHARACTER C H\n   (CHARWD R 0.75)\n   )"), std::string::npos)
+        << r.output;
+}
