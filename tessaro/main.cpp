@@ -1,0 +1,23 @@
+#include <memory>
+
+#include "driver.h"
+#include "program_stop.h"
+#include "terminal.h"
+
+int main(int argc, char** argv)
+{
+    auto run = std::make_unique<tessaro_run>();
+    int exit_code = 0;
+    try {
+        run_tessaro(*run, argc, argv);
+    } catch (const program_stop& stop) {
+        exit_code = stop.exit_code;
+    }
+    try {
+        term_flush();
+    } catch (const program_stop& stop) {
+        if (exit_code == 0)
+            exit_code = stop.exit_code;
+    }
+    return exit_code;
+}
