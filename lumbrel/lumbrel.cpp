@@ -1,0 +1,303 @@
+#include "lumbrel.h"
+
+#include <cstdio>
+#include <string>
+
+#include "pk_format.h"
+#include "program_stop.h"
+#include "terminal.h"
+
+namespace {
+
+constexpr const char* banner = "This is Lumbrel, Version 1.1/Halvern 2.2";
+constexpr const char* usage = "Usage:  Lumbrel [<pk> [<chr>]]";
+constexpr const char* header_comment = "(COMMENT Lumbrel 1.1 output)";
+constexpr int preamble_name_length = 8;  // PREAMBLE
+constexpr int special_name_length = 7;   // SPECIAL
+// 72.27 points to the inch: pixels per point times 7227 are hundredths of pixels per inch.
+constexpr double hundredths_per_point = 7227.0;
+
+void initialise(lumbrel_state& run)
+{
+    for (int c = 0; c < 256; ++c) {
+        run.char_seen[c] = false;
+        run.tfm.width_index[c] = 0;
+    }
+    run.window.mark = run.window.position = run.window.limit = 0;
+    build_raster_tables(run.tables);
+    run.chr.chr_level = 0;
+    run.progress_count = 0;
+    run.pk_ok = true;
+    run.tfm_missing = false;
+}
+
+void open_chr_file(lumbrel_state& run)
+{
+    compose_output_name(run.names);
+    assign_text_writer(run.chr.file, run.names.cur_name);
+    if (!open_text_writer(run.chr.file))
+        abort_no_output(run.names);
+    chr_text(run.chr, header_comment);
+    chr_new_line(run.chr);
+    // The header goes to the disk before the font files are looked for: a run that
+    // stops because one of them is missing leaves a CHR file holding just this line.
+    flush_text_writer(run.chr.file);
+}
+
+void read_tfm_file(lumbrel_state& run)
+{
+    open_tfm_file(run.names, run.search, run.tfm_file);
+    if (!read_tfm_words(run.tfm_file, run.tfm))
+        bad_tfm(run);
+    close_file(run.tfm_file);
+}
+
+void open_pk_file(lumbrel_state& run)
+{
+    compose_input_name(run.names);
+    assign_file(run.window.file, run.names.cur_name);
+    if (!open_read(run.window.file))
+        abort_not_found(run.names);
+}
+
+// The chr_string of the next length bytes of the window.
+void window_string(lumbrel_state& run, std::int64_t length, int name_length)
+{
+    pk_need(run, length);
+    pk_window& w = run.window;
+    chr_string(run.chr, w.bytes.get() + w.position, static_cast<std::size_t>(length), name_length);
+    w.position += static_cast<std::int32_t>(length);
+}
+
+// The preamble: the comment, then the design size and checksum of the TFM file
+// (checked against the PK values), the resolution, and the pixel widths.
+void read_preamble(lumbrel_state& run)
+{
+    pk_window& w = run.window;
+    chr_writer& chr = run.chr;
+    pk_need(run, 3);
+    if (pk_byte(w) != pk_pre || pk_byte(w) != pk_id)
+        bad_pk_file(run);
+    chr_open(chr, "PREAMBLE");
+    int k = pk_byte(w);
+    window_string(run, k, preamble_name_length);
+
+    pk_need(run, 16);
+    std::int32_t ds = pk_positive_quad(run);
+    if (ds != run.tfm.tfm_design_size)
+        report_bad_pk(run, "wrong design size");
+    chr_open(chr, "DESIGNSIZE");
+    chr_fix_word(chr, run.tfm.tfm_design_size);
+    for (const char* line : {"(COMMENT DESIGNSIZE IS IN POINTS)",
+                             "(COMMENT CHARWD ARE MULTIPLES OF DESIGNSIZE)",
+                             "(COMMENT MOST OTHER DIMENSIONS ARE IN PIXELS)"}) {
+        chr_text(chr, line);
+        chr_new_line(chr);
+    }
+    std::int32_t cs = pk_quad(w);
+    if (cs != run.tfm.tfm_checksum && cs != 0)
+        report_bad_pk(run, "wrong checksum");
+    chr_open(chr, "CHECKSUM");
+    chr_octal(chr, run.tfm.tfm_checksum);
+    chr_close(chr);
+
+    run.hppp = pk_quad(w);
+    chr_open(chr, "HPPP");
+    chr_scaled(chr, run.hppp);
+    // Pixels per inch, rounded to hundredths.
+    chr_open(chr, "RESOLUTION");
+    std::int64_t hundredths = round_real(run.hppp * hundredths_per_point / scaled_unity);
+    chr_scaled(chr, round_real(static_cast<double>(hundredths) * 655.36));
+
+    run.vppp = pk_quad(w);
+    if (run.vppp != run.hppp) {
+        double ratio = static_cast<double>(run.vppp) / run.hppp;
+        chr_open(chr, "VPPP");
+        chr_scaled(chr, run.vppp);
+        chr_open(chr, "ASPECTRATIO");
+        chr_scaled(chr, round_real(ratio * scaled_unity));
+        progress_break(run);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.5f", ratio);
+        term_line(std::string("Warning: aspect ratio is ") + text);
+    }
+
+    run.width_to_pixels = (run.hppp / static_cast<double>(fix_word_unity)) *
+                          (run.tfm.tfm_design_size / static_cast<double>(fix_word_unity));
+    for (int i = 0; i <= run.tfm.last_width; ++i)
+        run.pix_width[i] = round_real(run.tfm.tfm_width[i] * run.width_to_pixels);
+}
+
+void read_commands(lumbrel_state& run)
+{
+    pk_window& w = run.window;
+    chr_writer& chr = run.chr;
+    for (;;) {
+        w.mark = w.position;
+        pk_need(run, 0);
+        int op = pk_byte(w);
+        if (op < pk_xxx1) {
+            decode_character(run, op);
+        } else if (op <= pk_xxx4) {
+            chr_open(chr, "SPECIAL");
+            int b = op - pk_xxx1 + 1;
+            pk_need(run, b);
+            std::int64_t length = b == 4 ? pk_positive_quad(run)
+                                         : static_cast<std::int64_t>(pk_unsigned(w, b));
+            window_string(run, length, special_name_length);
+        } else if (op == pk_yyy) {
+            chr_open(chr, "NUMSPECIAL");
+            pk_need(run, 4);
+            chr_scaled(chr, pk_quad(w));
+        } else if (op == pk_no_op) {
+            // nothing to write
+        } else if (op == pk_post) {
+            return;
+        } else {
+            bad_pk_file(run);
+        }
+    }
+}
+
+// Characters of the TFM file without a packet, listed inside one comment so that
+// Kestrine passes over them.
+void list_missing_characters(lumbrel_state& run)
+{
+    chr_writer& chr = run.chr;
+    const tfm_values& tfm = run.tfm;
+    for (int c = 0; c < 256; ++c) {
+        if (tfm.width_index[c] == 0 || run.char_seen[c])
+            continue;
+        term_line("Character " + std::to_string(c) + " missing information!");
+        if (chr.chr_level == 0) {
+            chr_open(chr, "COMMENT MISSING");
+            chr_new_line(chr);
+        }
+        int i = tfm.width_index[c];
+        chr_open(chr, "CHARACTER");
+        chr_char_code(chr, c);
+        chr_new_line(chr);
+        chr_open(chr, "CHARWD");
+        chr_fix_word(chr, tfm.tfm_width[i]);
+        chr_open(chr, "PIXWD");
+        chr_scaled(chr, run.pix_width[i]);
+        chr_open(chr, "CHARDX");
+        chr_decimal(chr, round_real(static_cast<double>(run.pix_width[i]) / scaled_unity));
+        chr_close(chr);
+        chr_close(chr);
+    }
+    if (chr.chr_level == 1)
+        chr_close(chr);
+}
+
+[[noreturn]] void fatal_stop(lumbrel_state& run)
+{
+    finish_chr_file(run);
+    stop_program(exit_fatal);
+}
+
+} // namespace
+
+void progress_code(lumbrel_state& run, int code, std::int32_t extension)
+{
+    if (run.progress_count == progress_per_line) {
+        term_char(' ');
+        term_end_line();
+        run.progress_count = 1;
+    } else {
+        if (run.progress_count > 0)
+            term_char(' ');
+        ++run.progress_count;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "'%03o", static_cast<unsigned>(code));
+    term_write(text);
+    if (extension != 0)
+        term_write("." + std::to_string(extension));
+}
+
+void progress_break(lumbrel_state& run)
+{
+    if (run.progress_count > 0) {
+        term_char(' ');
+        term_end_line();
+    }
+    run.progress_count = 0;
+}
+
+void report_bad_pk(lumbrel_state& run, const char* text)
+{
+    run.pk_ok = false;
+    progress_break(run);
+    term_line(std::string("Bad PK file: ") + text);
+}
+
+void report_warning(lumbrel_state& run, const char* text)
+{
+    progress_break(run);
+    term_line(std::string("Warning: ") + text);
+}
+
+void finish_chr_file(lumbrel_state& run)
+{
+    chr_writer& chr = run.chr;
+    while (chr.chr_level > 0)
+        chr_close(chr);
+    if (!run.pk_ok) {
+        chr_text(chr, "(COMMENT THE PK FILE WAS BAD, SO THE DATA HAS BEEN CHANGED!)");
+        chr_new_line(chr);
+    }
+    if (run.tfm_missing) {
+        chr_text(chr, "(COMMENT MISSING TFM WIDTH VALUES, USE TFTOPL/PLTOTF!)");
+        chr_new_line(chr);
+    }
+    close_text_writer(chr.file);
+}
+
+void bad_pk_file(lumbrel_state& run)
+{
+    term_line(" bad PK file");
+    term_line(" Use PKtype to diagnose the problem");
+    fatal_stop(run);
+}
+
+void bad_tfm(lumbrel_state& run)
+{
+    term_line(" bad TFM file");
+    term_line(" Use TFtoPL/PLtoTF to diagnose and correct the problem");
+    fatal_stop(run);
+}
+
+void pk_too_big(lumbrel_state& run)
+{
+    term_line(" The PK file is bigger than I can handle!");
+    fatal_stop(run);
+}
+
+void run_lumbrel(lumbrel_state& run, int argc, char** argv)
+{
+    search_setup(run.search, argc > 0 ? argv[0] : "");
+    term_line(banner);
+    if (!allocate_pk_window(run.window)) {
+        term_line("Not enough memory for Lumbrel");
+        stop_program(exit_fatal);
+    }
+    run.names = make_file_names(argc, argv);
+    if (!get_input_name(run.names, ".pk")) {
+        term_line(usage);
+        return;
+    }
+    get_output_name(run.names, 2, ".chr");
+    initialise(run);
+    open_chr_file(run);
+    read_tfm_file(run);
+    open_pk_file(run);
+    read_preamble(run);
+    read_commands(run);
+    term_char('.');
+    term_end_line();
+    list_missing_characters(run);
+    if (run.chr.chr_level != 0)
+        term_line("This program isn't working!");
+    finish_chr_file(run);
+}

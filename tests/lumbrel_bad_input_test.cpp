@@ -1,0 +1,253 @@
+// Lumbrel on bad input: damaged PK files, missing and damaged TFM files. Each stop
+// gives its message and exit code 4, and leaves a CHR file whose lists are closed.
+#include <climits>
+
+#include "lumbrel_fixture.h"
+
+using namespace lumbrel_test;
+
+namespace {
+
+const std::string example_lists = "(CHARACTER C A\n   (CHARWD R 0.75)\n   (CHARDX D 31)\n";
+
+// The example character with its raster replaced.
+std::string example_packet(int flag, const std::string& raster, std::int64_t pl = -1)
+{
+    pk_raw_packet p;
+    p.flag = flag;
+    p.pl = pl >= 0 ? pl : 8 + static_cast<std::int64_t>(raster.size());
+    p.code = 65;
+    p.tfm = width_075;
+    p.dx = 31;
+    p.w = 3;
+    p.h = 2;
+    p.voff = 1;
+    p.raster = raster;
+    return pk_packet(p);
+}
+
+pk_raw_packet long_example()
+{
+    pk_raw_packet p;
+    p.flag = 14 * 16 + 7;
+    p.code = 65;
+    p.tfm = width_075;
+    p.dx = 31 * pixel;
+    p.w = 3;
+    p.h = 2;
+    p.voff = 1;
+    p.raster = "\xA8";
+    p.pl = 29;
+    return p;
+}
+
+const int packed_black_first = 13 * 16 + 8;  // dyn_f 13, turn_on
+
+} // namespace
+
+TEST(LumbrelBadInput, DamagedPkFilesStopWithTheirListsClosed)
+{
+    struct Case {
+        const char* what;
+        std::string pk;
+        std::string terminal;  // after the banner
+        std::string chr;
+    };
+    const std::string example = pk_character(example_glyph());
+    const std::string head = pk_head();
+    const std::string lists_closed = example_lists + "   )\n";
+    pk_raw_packet negative_pl = long_example();
+    negative_pl.pl = -1;
+    pk_raw_packet short_pl = long_example();
+    short_pl.pl = 27;
+    pk_raw_packet negative_w = long_example();
+    negative_w.w = -3;
+    pk_raw_packet negative_h = long_example();
+    negative_h.h = INT_MIN;
+    const Case cases[] = {
+        {"empty file", "", bad_pk_lines, header_line},
+        {"first byte not pre", "\xF8" + head.substr(1) + example, bad_pk_lines, header_line},
+        {"identification not 89", head.substr(0, 1) + "\x58" + head.substr(2) + example,
+         bad_pk_lines, header_line},
+        {"ends in the preamble comment", head.substr(0, 5), bad_pk_lines,
+         header_line + "(PREAMBLE)\n"},
+        {"ends in the preamble numbers", head.substr(0, 20), bad_pk_lines,
+         header_line + "(PREAMBLE 'abc')\n"},
+        {"ends in a packet header", head + example.substr(0, 6), bad_pk_lines,
+         preamble_lists + "(CHARACTER)\n"},
+        {"ends in a raster", head + example_packet(14 * 16, std::string("\xA8\0\0", 3)).substr(0, 13),
+         "'101" + bad_pk_lines, preamble_lists + lists_closed},
+        {"ends after the last character", head + example, "'101" + bad_pk_lines,
+         preamble_lists + lists_closed},
+        {"ends in a special", head + "\xF0\x0A" "abc", bad_pk_lines,
+         preamble_lists + "(SPECIAL)\n"},
+        {"command 248", pk_with(example + "\xF8"), "'101" + bad_pk_lines,
+         preamble_lists + example_character},
+        {"command 255", pk_with("\xFF"), bad_pk_lines, preamble_lists},
+        {"a second preamble", pk_with(head), bad_pk_lines, preamble_lists},
+        {"negative xxx4 length", pk_with("\xF3" + be_bytes(0x80000000u, 4) + "abc"),
+         bad_pk_lines, preamble_lists + "(SPECIAL)\n"},
+        {"two repeat counts in a row", pk_with(example_packet(packed_black_first,
+                                                              pk_nybbles({15, 1, 15, 1, 1, 1, 1, 1}))),
+         "'101" + bad_pk_lines, preamble_lists + lists_closed},
+        {"a repeat count beginning with 15", pk_with(example_packet(packed_black_first,
+                                                                    pk_nybbles({14, 15, 1, 1, 1, 1, 1, 1}))),
+         "'101" + bad_pk_lines, preamble_lists + lists_closed},
+        {"a repeat count beginning with 14", pk_with(example_packet(packed_black_first,
+                                                                    pk_nybbles({14, 14, 1, 1, 1, 1, 1, 1}))),
+         "'101" + bad_pk_lines, preamble_lists + lists_closed},
+        {"bit map past the packet end", pk_with(example_packet(14 * 16, "")), "'101" + bad_pk_lines,
+         preamble_lists + lists_closed},
+        {"run counts past the packet end, after the first row",
+         pk_with(example_packet(packed_black_first, pk_nybbles({1, 1, 1}))), "'101" + bad_pk_lines,
+         preamble_lists + example_lists + "   (RASTER D 0 D 2\n      '* *')\n   )\n"},
+        {"negative raster length", pk_with(example_packet(14 * 16, "\xA8", 7)), "'101" + bad_pk_lines,
+         preamble_lists + lists_closed},
+        {"long form, negative packet length", pk_with(pk_packet(negative_pl)), bad_pk_lines,
+         preamble_lists + "(CHARACTER)\n"},
+        {"long form, packet length below 28", pk_with(pk_packet(short_pl)), "'101" + bad_pk_lines,
+         preamble_lists + lists_closed},
+        {"long form, negative width", pk_with(pk_packet(negative_w)), bad_pk_lines,
+         preamble_lists + "(CHARACTER)\n"},
+        {"long form, negative height", pk_with(pk_packet(negative_h)), bad_pk_lines,
+         preamble_lists + "(CHARACTER)\n"},
+    };
+    for (const Case& c : cases) {
+        outcome o = run_lumbrel(c.pk, example_tfm());
+        EXPECT_EQ(o.run.exit_code, 4) << c.what;
+        EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
+        EXPECT_EQ(o.chr, c.chr) << c.what;
+        EXPECT_TRUE(lists_balanced(o.chr)) << c.what;
+    }
+}
+
+TEST(LumbrelBadInput, NonFatalReportsBeforeAStopStillGetTheClosingComments)
+{
+    pk_glyph b = example_glyph();
+    b.code = 66;
+    std::string pk = pk_preamble("abc", design_size_10pt, 5, hppp_300, hppp_300) + pk_character(b) + "\xF8";
+    outcome o = run_lumbrel(pk, example_tfm());
+    EXPECT_EQ(o.run.exit_code, 4);
+    EXPECT_EQ(o.run.output, banner +
+                                "Bad PK file: wrong checksum\n"
+                                "'102 \n"
+                                "Bad TFM file: missing character\n" +
+                                bad_pk_lines);
+    EXPECT_TRUE(o.chr.ends_with("   )\n" + bad_pk_comment + missing_tfm_comment)) << o.chr;
+}
+
+TEST(LumbrelBadInput, HugeRasterWithFewBytesStopsAtOnce)
+{
+    pk_raw_packet p = long_example();
+    p.w = INT32_MAX;
+    p.h = INT32_MAX;
+    p.hoff = INT32_MIN;
+    p.voff = INT32_MIN;
+    outcome o = run_lumbrel(pk_with(pk_packet(p)), example_tfm());
+    EXPECT_EQ(o.run.exit_code, 4);
+    EXPECT_EQ(o.run.output, banner + "'101" + bad_pk_lines);
+    EXPECT_EQ(o.chr, preamble_lists + example_lists + "   )\n");
+}
+
+TEST(LumbrelBadInput, MissingFilesLeaveTheHeaderLine)
+{
+    const std::string pk = pk_with(pk_character(example_glyph()));
+    outcome o = run_lumbrel_with({{"font.pk", pk}});
+    EXPECT_EQ(o.run.exit_code, 4);
+    EXPECT_EQ(o.run.output, banner + "! File font.tfm not found\n");
+    EXPECT_EQ(o.chr, header_line);
+
+    o = run_lumbrel_with({{"font.tfm", example_tfm()}});
+    EXPECT_EQ(o.run.exit_code, 4);
+    EXPECT_EQ(o.run.output, banner + "! File font.pk not found\n");
+    EXPECT_EQ(o.chr, header_line);
+
+    // The TFM file is looked for by the input's name, not its directory.
+    o = run_lumbrel_with({{"font.tfm", example_tfm()}}, {"sub/font"});
+    EXPECT_EQ(o.run.exit_code, 4);
+    EXPECT_EQ(o.run.output, banner + "! File sub/font.pk not found\n");
+    EXPECT_EQ(o.chr, header_line);
+}
+
+TEST(LumbrelBadInput, DamagedTfmFilesStopBeforeThePkFileIsRead)
+{
+    auto good = [] {
+        tfm_raw_file t;
+        t.header = {checksum, design_size_10pt};
+        t.bc = 65;
+        t.ec = 65;
+        t.char_info = {1 << 24};
+        t.widths = {0, width_075};
+        t.nw = 2;
+        return t;
+    };
+    struct Case { const char* what; std::string tfm; };
+    std::vector<Case> cases;
+    cases.push_back({"empty", ""});
+    tfm_raw_file t = good();
+    t.lh = 1;
+    t.header = {checksum};
+    cases.push_back({"header of one word", tfm_words(t)});
+    t = good();
+    t.lh = 0x8000;
+    cases.push_back({"header length 32768", tfm_words(t)});
+    t = good();
+    t.ec = 256;
+    cases.push_back({"ec 256", tfm_words(t)});
+    t = good();
+    t.bc = 0x8000;
+    t.ec = 0x8001;
+    cases.push_back({"bc 32768", tfm_words(t)});
+    t = good();
+    t.nw = 0;
+    cases.push_back({"no widths", tfm_words(t)});
+    t = good();
+    t.nw = 257;
+    cases.push_back({"257 widths", tfm_words(t)});
+    t = good();
+    t.char_info = {2 << 24};
+    cases.push_back({"width index equal to nw", tfm_words(t)});
+    t = good();
+    t.widths = {0, 16 << 20};
+    cases.push_back({"width of 16 design units", tfm_words(t)});
+    t = good();
+    t.header = {checksum, -design_size_10pt};
+    cases.push_back({"negative design size", tfm_words(t)});
+    t = good();
+    t.widths = {0};
+    cases.push_back({"one word short", tfm_words(t)});
+    for (const Case& c : cases) {
+        outcome o = run_lumbrel(pk_with(pk_character(example_glyph())), c.tfm);
+        EXPECT_EQ(o.run.exit_code, 4) << c.what;
+        EXPECT_EQ(o.run.output,
+                  banner + " bad TFM file\n Use TFtoPL/PLtoTF to diagnose and correct the problem\n")
+            << c.what;
+        EXPECT_EQ(o.chr, header_line) << c.what;
+    }
+
+    // The same file complete, ending right after its last width, and with a width of
+    // -16 design units, is good.
+    t = good();
+    t.widths = {-(16 << 20), width_075};
+    outcome o = run_lumbrel(pk_with(pk_character(example_glyph())), tfm_words(t));
+    EXPECT_EQ(o.run.exit_code, 0);
+    EXPECT_EQ(o.chr, preamble_lists + example_character);
+}
+
+TEST(LumbrelBadInput, ExtremeResolutionsAreWrittenWithoutHarm)
+{
+    // No resolution at all, and resolutions at the ends of the 32-bit range: the pixel
+    // widths and ratios derived from them are written as they come out.
+    struct Case { std::int32_t hppp, vppp; };
+    const Case cases[] = {{0, 5}, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {-1, 1}};
+    for (const Case& c : cases) {
+        std::string pk = pk_preamble("abc", design_size_10pt, checksum, c.hppp, c.vppp) +
+                         pk_character(example_glyph());
+        pk += pk_postamble(pk.size());
+        outcome o = run_lumbrel(pk, example_tfm({{65, width_075}, {66, -(16 << 20)}}));
+        EXPECT_EQ(o.run.exit_code, 0) << c.hppp;
+        EXPECT_TRUE(o.run.output.starts_with(banner + "Warning: aspect ratio is ")) << o.run.output;
+        EXPECT_TRUE(o.chr.ends_with("   )\n   )\n")) << o.chr;
+        EXPECT_TRUE(lists_balanced(o.chr)) << c.hppp;
+    }
+}
