@@ -212,8 +212,10 @@ void progress_code(lumbrel_state& run, int code, std::int32_t extension)
     char text[32];
     std::snprintf(text, sizeof text, "'%03o", static_cast<unsigned>(code));
     term_write(text);
-    if (extension != 0)
-        term_write("." + std::to_string(extension));
+    if (extension != 0) {
+        term_char('.');
+        term_write(std::to_string(extension));
+    }
 }
 
 void progress_break(lumbrel_state& run)

@@ -152,7 +152,8 @@ void progress_code(tessaro_run& run)
         term_line(" ");
         run.progress_count = 0;
     }
-    term_write("[" + std::to_string(run.code));
+    term_char('[');
+    term_write(std::to_string(run.code));
     ++run.progress_count;
 }
 
