@@ -1,9 +1,13 @@
 #include "platform.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 path_parts split_path(std::string_view path)
 {
@@ -50,4 +54,125 @@ bool is_regular_file(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+
+std::string current_directory()
+{
+    std::string buf(256, '\0');
+    for (;;) {
+        if (::getcwd(buf.data(), buf.size()) != nullptr) {
+            buf.resize(std::strlen(buf.c_str()));
+            return buf;
+        }
+        if (errno != ERANGE)
+            return "/";  // the working directory is gone: the root is all that is left
+        buf.resize(buf.size() * 2);
+    }
+}
+
+} // namespace
+
+std::string expand_path(std::string_view path)
+{
+    std::string full;
+    if (path.empty() || path[0] != dir_separator) {
+        full = current_directory();
+        if (full.empty() || full.back() != dir_separator)
+            full += dir_separator;
+    }
+    full += path;
+
+    // The components after the root; the one after a trailing "/" is empty and keeps
+    // that "/" when the path is put together again.
+    std::vector<std::string_view> parts;
+    std::string_view rest(full);
+    std::size_t start = 1;
+    for (;;) {
+        std::size_t slash = rest.find(dir_separator, start);
+        std::string_view component =
+            rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (component == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (component != ".") {
+            parts.push_back(component);
+        }
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+
+    std::string result(1, dir_separator);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0)
+            result += dir_separator;
+        result += parts[k];
+    }
+    return result;
+}
+
+bool directory_identity(const std::string& path, dir_identity& id)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name)
+{
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos;  // the last "*" seen
+    std::size_t resume = 0;                      // where that "*" takes one more character
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<subdirectory> list_subdirectories(const std::string& dir, std::string_view pattern)
+{
+    std::vector<subdirectory> found;
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr)
+        return found;
+
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        // An entry the file system already knows to be neither a directory nor a
+        // link cannot lead anywhere; the others are examined below.
+        if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_DIR && entry->d_type != DT_LNK)
+            continue;
+        if (wildcard_match(pattern, entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    std::sort(names.begin(), names.end());
+
+    int dir_fd = ::dirfd(listing);
+    for (std::string& name : names) {
+        struct stat st;
+        if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        found.push_back({std::move(name), {static_cast<std::uint64_t>(st.st_dev),
+                                           static_cast<std::uint64_t>(st.st_ino)}});
+    }
+    ::closedir(listing);
+    return found;
 }

@@ -1,13 +1,23 @@
 #include "search.h"
 
+#include "dir_cache.h"
+#include "dir_walk.h"
 #include "platform.h"
+#include "search_config.h"
 
 void search_setup(search_state& search, std::string_view argv0)
 {
-    search.prog_name = split_path(program_path(argv0)).name;
-}
+    allocate_dir_cache(search);
+    set_program_names(search, program_path(argv0));
 
-std::string find_tfm(const search_state&, const std::string& tfm_name)
-{
-    return is_regular_file(tfm_name) ? tfm_name : std::string("?");
+    search_settings settings = default_settings(search);
+    read_configuration(settings, search);
+    environment_over_configuration(settings, search.prog_name);
+    settle_root_and_temp(search, settings);
+
+    found_list found;
+    for (const std::string& element :
+         tfm_path_elements(search, tfm_env_level(search.prog_name), settings.tfm_fonts.value))
+        walk_dirs(found, search, element);
+    store_dir_cache(search, found);
 }

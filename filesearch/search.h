@@ -8,19 +8,25 @@
 #include <string_view>
 #include <vector>
 
+// What the search keeps for the whole run.
 struct search_state {
-    std::string prog_name;
-    std::string prog_parent;
-    std::string root_dir;
-    std::string temp_dir;
+    std::string prog_name;    // the program's file name, at most 8 characters
+    std::string prog_parent;  // the directory above the program's own, ending in "/"
+    std::string root_dir;     // what a leading "~" stands for, ending in "/"
+    std::string temp_dir;     // what a leading "%" stands for, ending in "/"
     std::vector<std::uint8_t> dir_cache;
-    std::uint16_t cache_index[2] = {0, 0};
+    std::uint16_t cache_index[2] = {0, 0};  // the TFM entries: dir_cache[index[0] .. index[1])
 };
+
+// find_tfm's answer when no directory holds the file: an empty path, which no open
+// succeeds on ("?" would be an ordinary file name here).
+inline constexpr std::string_view no_tfm_path = "";
 
 // Runs the whole set-up for the program whose argument 0 is given. May stop the
 // program with "Directory cache size too small" (exit code 4).
 void search_setup(search_state& search, std::string_view argv0);
 
-// The path to open for the TFM name (cur_name, such as "cmr10.tfm"), or "?" when no
-// directory holds it.
+// The path to open for the TFM name (cur_name, such as "cmr10.tfm"), or no_tfm_path
+// when no directory holds it. A name with a directory is looked for there only;
+// otherwise the current directory is tried first, then every cached directory in order.
 std::string find_tfm(const search_state& search, const std::string& tfm_name);
