@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "program_stop.h"
@@ -10,13 +11,14 @@ terminal console;
 void terminal_write_failed()
 {
     int err = errno != 0 ? errno : EIO;
+    console.broken = true;
     std::fprintf(stderr, "! I/O error on standard output: %s\n", std::strerror(err));
     stop_program(err);
 }
 
 void term_write(std::string_view text)
 {
-    if (text.empty())
+    if (text.empty() || console.broken)
         return;
     if (std::fwrite(text.data(), 1, text.size(), console.out) != text.size())
         terminal_write_failed();
@@ -24,6 +26,8 @@ void term_write(std::string_view text)
 
 void term_char(char c)
 {
+    if (console.broken)
+        return;
     if (std::fputc(c, console.out) == EOF)
         terminal_write_failed();
 }
@@ -35,8 +39,26 @@ void term_end_line()
 
 void term_flush()
 {
+    if (console.broken)
+        return;
     if (std::fflush(console.out) != 0)
         terminal_write_failed();
+}
+
+void start_terminal()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int end_terminal(int exit_code)
+{
+    try {
+        term_flush();
+    } catch (const program_stop& stop) {
+        if (exit_code == 0)
+            exit_code = stop.exit_code;
+    }
+    return exit_code;
 }
 
 std::string term_read_line()

@@ -9,6 +9,7 @@
 struct terminal {
     std::FILE* out = stdout;
     std::FILE* in = stdin;
+    bool broken = false;  // a write failed: nothing more is written
 };
 
 // The one terminal of the run; a test may point it at other streams.
@@ -27,6 +28,14 @@ void term_flush();
 // Flushes what was written (a prompt has no line end), then reads one line.
 // The line end is not part of the result; end of input gives an empty reply.
 std::string term_read_line();
+
+// At the start of a run: a write to a closed pipe is reported like any other failed
+// write, instead of ending the program silently.
+void start_terminal();
+
+// At the end of a run: flushes the terminal and gives the exit status, which a failed
+// flush turns into the system's error number.
+int end_terminal(int exit_code);
 
 // A failed write to the terminal: a line on standard error, then the run ends with
 // the system's error number.

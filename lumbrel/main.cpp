@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    start_terminal();
     auto run = std::make_unique<lumbrel_state>();
     int exit_code = 0;
     try {
@@ -13,11 +14,5 @@ int main(int argc, char** argv)
     } catch (const program_stop& stop) {
         exit_code = stop.exit_code;
     }
-    try {
-        term_flush();
-    } catch (const program_stop& stop) {
-        if (exit_code == 0)
-            exit_code = stop.exit_code;
-    }
-    return exit_code;
+    return end_terminal(exit_code);
 }
