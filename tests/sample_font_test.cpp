@@ -52,16 +52,7 @@ TEST(SampleFont, IsWhatTheBuilderMakesFromItsGlyphs)
     std::map<int, std::int32_t> widths;
     std::string codes;
     for (const pk_decoded_char& c : font.chars) {
-        pk_glyph g;
-        g.code = c.code;
-        g.tfm = c.tfm;
-        g.dx = c.dx;
-        g.w = c.w;
-        g.h = c.h;
-        g.hoff = c.hoff;
-        g.voff = c.voff;
-        g.rows = c.rows;
-        glyphs.push_back(g);
+        glyphs.push_back(glyph_of(c));
         widths[c.code] = c.tfm;
         codes.push_back(static_cast<char>(c.code));
         // The escapement is the TFM width in whole pixels.

@@ -6,21 +6,6 @@ using namespace tessaro_test;
 
 namespace {
 
-pk_glyph glyph_of(const pk_decoded_char& c)
-{
-    pk_glyph g;
-    g.code = c.code;
-    g.tfm = c.tfm;
-    g.dx = c.dx;
-    g.dy = c.dy;
-    g.w = c.w;
-    g.h = c.h;
-    g.hoff = c.hoff;
-    g.voff = c.voff;
-    g.rows = c.rows;
-    return g;
-}
-
 // The fonts of the usual resolutions, and one large one (6000 dpi) whose rasters take
 // many words a row.
 std::vector<std::string> font_files()

@@ -599,3 +599,18 @@ pk_decoded_font pk_decode(const std::string& pk_bytes)
         }
     }
 }
+
+pk_glyph glyph_of(const pk_decoded_char& c)
+{
+    pk_glyph g;
+    g.code = c.code;
+    g.tfm = c.tfm;
+    g.dx = c.dx;
+    g.dy = c.dy;
+    g.w = c.w;
+    g.h = c.h;
+    g.hoff = c.hoff;
+    g.voff = c.voff;
+    g.rows = c.rows;
+    return g;
+}

@@ -126,3 +126,6 @@ struct pk_decoded_font {
 };
 // Throws std::runtime_error on a malformed file.
 pk_decoded_font pk_decode(const std::string& pk_bytes);
+
+// The glyph that builds a decoded character again.
+pk_glyph glyph_of(const pk_decoded_char& c);
