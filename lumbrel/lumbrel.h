@@ -33,10 +33,11 @@ struct lumbrel_state {
     std::int32_t hppp = 0;       // pixels per point of the PK preamble, scaled
     std::int32_t vppp = 0;
 
-    // Per character code (the low 8 bits): the escapements of its first packet.
+    // Per character code (the low 8 bits): the escapements of its first packet, in
+    // 64 bits since an extended packet's dm x 65536 may exceed 32.
     bool char_seen[256] = {};
-    std::int32_t char_dx[256] = {};
-    std::int32_t char_dy[256] = {};
+    std::int64_t char_dx[256] = {};
+    std::int64_t char_dy[256] = {};
 
     raster_tables tables;  // the bit-map run tables and the bit masks
 

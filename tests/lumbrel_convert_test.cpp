@@ -578,6 +578,28 @@ TEST(LumbrelConvert, ARasterAndOneMoreByteMustFitTheWindow)
     }
 }
 
+TEST(LumbrelConvert, ExtendedFormEscapementsBeyond32BitsAreKeptWhole)
+{
+    // dm = 40000 whole pixels: 40000 x 65536 does not fit 32 bits. Two packets of the
+    // same code with the same dm agree, and CHARDX says 40000 both times.
+    pk_raw_packet p;
+    p.flag = 14 * 16 + 4;
+    p.pl = 13;
+    p.code = 65;
+    p.tfm = width_075;
+    p.dx = 40000;
+    outcome o = run_lumbrel(pk_with(pk_packet(p) + pk_packet(p)), example_tfm());
+    const std::string warning = "Warning: dx differs from TFM width by more than one pixel\n";
+    EXPECT_EQ(o.run.exit_code, 0);
+    EXPECT_EQ(o.run.output, banner + "'101 \n" + warning + "'101 \n" + warning + ".\n");
+    std::size_t chardx = 0;
+    for (std::size_t at = o.chr.find("(CHARDX D 40000)\n"); at != std::string::npos;
+         at = o.chr.find("(CHARDX D 40000)\n", at + 1))
+        ++chardx;
+    EXPECT_EQ(chardx, 2u) << o.chr;
+    EXPECT_EQ(o.chr.find(bad_pk_comment), std::string::npos) << o.chr;
+}
+
 TEST(LumbrelConvert, LeftOverRasterBytesAreExtraJunk)
 {
     struct Case { const char* what; int flag; std::int32_t w, h; std::string raster; };
