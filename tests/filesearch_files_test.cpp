@@ -124,6 +124,19 @@ TEST(RecordFile, WriteErrorStopsWithTheSystemsErrorNumber)
 
 namespace {
 
+// The next line of a text reader: its pieces put together, and how many there were.
+std::string next_line(text_reader& r, const text_buffer& buf, std::size_t* pieces = nullptr)
+{
+    std::string line;
+    while (read_piece(r)) {
+        line.append(reinterpret_cast<const char*>(buf.data) + buf.piece_start,
+                    buf.piece_end - buf.piece_start);
+        if (pieces != nullptr)
+            ++*pieces;
+    }
+    return line;
+}
+
 // Reads a whole text file through a text reader: each line as the concatenation of
 // its pieces, and the number of pieces of the longest line.
 std::vector<std::string> read_lines(const std::string& path, std::size_t* most_pieces = nullptr)
@@ -134,15 +147,9 @@ std::vector<std::string> read_lines(const std::string& path, std::size_t* most_p
     std::vector<std::string> lines;
     std::size_t most = 0;
     while (!text_at_end(r)) {
-        std::string line;
         std::size_t pieces = 0;
-        while (read_piece(r)) {
-            line.append(reinterpret_cast<const char*>(buf.data) + buf.piece_start,
-                        buf.piece_end - buf.piece_start);
-            ++pieces;
-        }
+        lines.push_back(next_line(r, buf, &pieces));
         most = std::max(most, pieces);
-        lines.push_back(line);
     }
     if (most_pieces != nullptr)
         *most_pieces = most;
@@ -195,13 +202,7 @@ TEST(TextReader, TwoReadersShareTheBuffer)
     text_reader a, b;
     ASSERT_TRUE(open_text_reader(a, buf, dir / "a"));
     ASSERT_TRUE(open_text_reader(b, buf, dir / "b"));
-    auto line = [&](text_reader& r) {
-        std::string s;
-        while (read_piece(r))
-            s.append(reinterpret_cast<const char*>(buf.data) + buf.piece_start,
-                     buf.piece_end - buf.piece_start);
-        return s;
-    };
+    auto line = [&](text_reader& r) { return next_line(r, buf); };
     EXPECT_EQ(line(a), "a1");
     EXPECT_EQ(line(b), "b1");
     EXPECT_EQ(line(a), "a2");
