@@ -27,7 +27,7 @@ void store_dir_cache(search_state& search, const found_list& found)
         if (fill + text.size() + 1 > dir_cache_size) {
             term_line("Directory cache size too small");
             term_flush();
-            stop_program(4);
+            stop_program(exit_fatal);
         }
         // The walk keeps no path of max_work_path characters or more, so the length
         // fits its byte.

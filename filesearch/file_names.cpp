@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::size_t max_ext_length = 4;
-constexpr int exit_file_error = 4;
 
 std::string argument(const file_names& names, std::size_t k)
 {
@@ -85,11 +84,11 @@ void compose_output_name(file_names& names)
 void abort_not_found(const file_names& names)
 {
     term_line("! File " + names.cur_name + " not found");
-    stop_program(exit_file_error);
+    stop_program(exit_fatal);
 }
 
 void abort_no_output(const file_names& names)
 {
     term_line("! Unable to open output file " + names.cur_name);
-    stop_program(exit_file_error);
+    stop_program(exit_fatal);
 }

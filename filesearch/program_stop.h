@@ -5,6 +5,15 @@
 // gone to the disk.
 #pragma once
 
+// The exit codes the four programs share. An I/O error ends a run with the system's
+// error number instead.
+inline constexpr int exit_normal = 0;       // also after non-fatal messages, and the usage line
+inline constexpr int exit_bad_font = 3;     // Morvane's and Tessaro's fatal errors
+inline constexpr int exit_fatal = 4;        // a file not found or not created, the directory
+                                            // cache or memory too small, and every fatal
+                                            // error of Kestrine and Lumbrel
+inline constexpr int exit_bad_number = 106; // Morvane's magnification reply is no integer
+
 struct program_stop {
     int exit_code;
 };

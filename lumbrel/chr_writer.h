@@ -11,10 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fixed_point.h"
 #include "text_writer.h"
 
-inline constexpr std::int64_t fix_word_unity = 1 << 20;  // design units, points
-inline constexpr std::int64_t scaled_unity = 1 << 16;    // pixels and ratios
 inline constexpr int chr_line_width = 79;
 
 struct chr_writer {

@@ -3,18 +3,18 @@
 // driver's operations that the character decoder uses are declared here too.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "chr_writer.h"
 #include "decode_character.h"
 #include "file_names.h"
+#include "fixed_point.h"
 #include "pk_window.h"
+#include "program_stop.h"
 #include "record_file.h"
 #include "search.h"
 #include "tfm.h"
 
-inline constexpr int exit_fatal = 4;  // every fatal error of Lumbrel
 inline constexpr int progress_per_line = 8;
 
 struct lumbrel_state {
@@ -45,20 +45,6 @@ struct lumbrel_state {
     bool tfm_missing = false;  // a PK character the TFM file lacks
     int progress_count = 0;    // character codes on the current terminal line
 };
-
-// Round: to the nearest integer, halves away from zero. Values beyond any width a
-// font can have are held at +-2^62, and a value that is not a number gives 0.
-inline std::int64_t round_real(double x)
-{
-    constexpr double bound = 4611686018427387904.0;  // 2^62
-    if (std::isnan(x))
-        return 0;
-    if (x > bound)
-        x = bound;
-    if (x < -bound)
-        x = -bound;
-    return static_cast<std::int64_t>(std::round(x));
-}
 
 // The whole run: search set-up, banner, names, files, conversion, finish. Stops
 // through program_stop on every exit but the normal end.

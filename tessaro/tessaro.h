@@ -14,9 +14,6 @@
 // The longest raster row, in words, that the row writer holds: 6400 pixels.
 inline constexpr int max_div_32 = 200;
 
-// Exit code of a bad PK file.
-inline constexpr int exit_bad_font = 3;
-
 struct tessaro_run {
     file_names names;
     byte_file pk_file;
