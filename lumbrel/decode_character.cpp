@@ -134,8 +134,8 @@ inline void next_run(raster_decoder& d)
     } else {
         d.black = !d.black;
     }
-    d.remainder = d.tables->lead[d.bits];
-    d.bits = d.tables->rest[d.bits];
+    d.remainder = d.tables->lead_run[d.bits];
+    d.bits = d.tables->lead_rest[d.bits];
 }
 
 void skip_pixels(raster_decoder& d, std::int64_t count)
@@ -372,25 +372,6 @@ strip_result write_raster(lumbrel_state& run, const packet_header& p, int flag,
 }
 
 } // namespace
-
-void build_raster_tables(raster_tables& tables)
-{
-    for (int v = 0; v < 256; ++v) {
-        int top = 7;
-        while (top >= 0 && !(v >> top & 1))
-            --top;
-        int lead = 0;
-        while (top - lead >= 0 && (v >> (top - lead) & 1))
-            ++lead;
-        int ones_to_top = top < 0 ? 0 : (2 << top) - 1;  // bits 0..top all set
-        tables.lead[v] = static_cast<std::uint8_t>(lead);
-        tables.rest[v] = static_cast<std::uint8_t>(ones_to_top - v);
-    }
-    for (int b = 0; b <= 8; ++b)
-        for (int n = 0; n <= 8; ++n)
-            tables.bit_mask[b][n] =
-                n >= 1 && n <= b ? static_cast<std::uint8_t>(((1 << n) - 1) << (b - n)) : 0;
-}
 
 void decode_character(lumbrel_state& run, int flag)
 {

@@ -10,6 +10,7 @@
 #include "file_names.h"
 #include "fixed_point.h"
 #include "pk_window.h"
+#include "raster_tables.h"
 #include "program_stop.h"
 #include "record_file.h"
 #include "search.h"

@@ -1,20 +1,20 @@
-// The tables that split bit-map bytes into runs and set bits of hexadecimal rows.
+// The tables that split bytes of pixels into runs and set runs of bits in bytes.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "decode_character.h"
+#include "raster_tables.h"
 
 TEST(RasterTables, LeadAndRestSplitEveryByteIntoItsRuns)
 {
     raster_tables t;
     build_raster_tables(t);
-    EXPECT_EQ(t.lead[26], 2);
-    EXPECT_EQ(t.rest[26], 5);
-    EXPECT_EQ(t.lead[0], 0);
-    EXPECT_EQ(t.rest[0], 0);
-    EXPECT_EQ(t.lead[255], 8);
-    EXPECT_EQ(t.rest[255], 0);
+    EXPECT_EQ(t.lead_run[26], 2);
+    EXPECT_EQ(t.lead_rest[26], 5);
+    EXPECT_EQ(t.lead_run[0], 0);
+    EXPECT_EQ(t.lead_rest[0], 0);
+    EXPECT_EQ(t.lead_run[255], 8);
+    EXPECT_EQ(t.lead_rest[255], 0);
     // Taking runs as the decoder does gives back the byte's eight bits.
     for (int b = 0; b < 256; ++b) {
         bool black = b >= 128;
@@ -23,8 +23,8 @@ TEST(RasterTables, LeadAndRestSplitEveryByteIntoItsRuns)
         for (bool first = true; bits != 0; first = false) {
             if (!first)
                 black = !black;
-            pixels.append(t.lead[bits], black ? '1' : '0');
-            bits = t.rest[bits];
+            pixels.append(t.lead_run[bits], black ? '1' : '0');
+            bits = t.lead_rest[bits];
         }
         std::string expected;
         for (int k = 7; k >= 0; --k)

@@ -1,0 +1,65 @@
+// Packing one character into a PK character packet, the steps that Kestrine and
+// Morvane share: choosing the raster encoding (run counts with the best dyn_f, or a
+// bit map), choosing the smallest packet form, writing the header, and writing the
+// raster data from the run counts. Each program builds the run counts its own way
+// (Kestrine from its raster store, Morvane from PXL rows) and hands them over here.
+//
+// Run counts, in the order of the raster read row by row from the top, each row from
+// the left, rows joined end to start:
+//   j > 0    a run of j pixels of one colour; the colours alternate, the first run
+//            being black exactly when turn_on is set
+//   -r < 0   a repeat count: the row that holds the first pixel of the run whose count
+//            follows is repeated r more times (-1: once)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pk_format.h"
+#include "raster_tables.h"
+#include "record_file.h"
+
+// When the packed size and the bit-map size are equal: Kestrine keeps the packed
+// form, Morvane writes the bit map.
+enum class pk_tie : std::uint8_t { packed_wins, bit_map_wins };
+
+struct pk_encoding {
+    int dyn_f = pk_bitmap_dyn_f;     // 0..13 run counts, 14 bit map
+    std::int64_t raster_size = 0;    // bytes of raster data
+};
+
+// The cheapest encoding of the n run counts of a w by h raster, the dyn_f found in
+// one pass over the counts.
+pk_encoding choose_encoding(const std::int32_t* counts, std::size_t n, std::int64_t w,
+                            std::int64_t h, pk_tie tie);
+
+// The values of a packet header.
+struct pk_char_fields {
+    std::int32_t code = 0;        // the full character code
+    std::int32_t tfm_width = 0;   // fix_word
+    std::int32_t dx = 0;          // escapements, scaled pixels
+    std::int32_t dy = 0;
+    std::int32_t w = 0;           // raster size and offsets, pixels
+    std::int32_t h = 0;
+    std::int32_t hoff = 0;
+    std::int32_t voff = 0;
+};
+
+// The smallest of the three forms whose fields hold the values and a raster of that
+// many bytes.
+pk_form choose_form(const pk_char_fields& fields, std::int64_t raster_size);
+
+// Writes the flag byte and the header in that form (the black-first bit only for a
+// packed raster) and gives the file position at which the packet must end.
+std::int64_t write_char_header(byte_file& pk, const pk_char_fields& fields, pk_form form,
+                               const pk_encoding& encoding, bool turn_on);
+
+// The raster data of a packed raster: the counts as packed numbers, high nybble first.
+void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f);
+
+// The raster data of a bit map, made from the run counts: w pixels a row, 8 to a byte,
+// rows not padded, the last byte padded with 0 bits. first_black tells the colour of
+// the first run. False when a row meets a second repeat count (the bytes written
+// then are incomplete).
+bool write_bitmap_counts(byte_file& pk, const raster_tables& tables, const std::int32_t* counts,
+                         std::size_t n, std::int64_t w, std::int64_t h, bool first_black);

@@ -1,0 +1,89 @@
+// The raster store: one array of signed 32-bit cells holding the raster of the
+// character being read (the current raster) from the bottom up, and the saved raster
+// (SAVE, SWAP) at the top. The cells between the two are the working space in which
+// the commands rebuild the current raster in place.
+//
+// Coordinates: x grows to the right, y upwards, the reference point is (0, 0); a pixel
+// is named by its upper-left corner. Row k of a raster (from 0 at the top) holds the
+// pixels whose upper-left corners have y = max_y - k.
+//
+// Layout of the current raster:
+//   cell 0                 scratch (the header of an imaginary white group above the
+//                          top row while a raster is rebuilt)
+//   cells 1..cell_count-1  row groups, top row first
+//   cell cell_count        -1
+// A row group of n >= 1 equal rows: the header -(n + 1), then one pair (a, b) per black
+// run, left to right. The first pair of a row holds the run's start and end column
+// (stored columns, end not included); every further pair holds (white gap, white gap +
+// black length), both counted from the end of the previous run of the row. A group
+// without pairs is n white rows. Stored column c is the pixel column from x_offset + c
+// to x_offset + c + 1.
+//
+// The saved raster: the same row groups in cells global_start + 1 .. max_row, -1 in
+// cell max_row, its columns counted from its own left edge.
+//
+// Normal form, kept by every command and relied on by the packer: runs of positive
+// length separated by at least one white column; the top and bottom groups hold black
+// pixels; adjacent groups differ; the bounds are tight (min_x the leftmost, max_x the
+// rightmost stored column, the group counts add up to max_y - min_y); min_x >= 0.
+// max_x = 0 means the current raster is empty, and then nothing else means anything.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+inline constexpr std::int32_t least_max_row = 16000;    // Kestrine refuses to run with less
+inline constexpr std::int32_t largest_max_row = 65535;
+
+struct raster_store {
+    std::unique_ptr<std::int32_t[]> raster_cells;  // cells 0 .. max_row
+    std::int32_t max_row = 0;        // the highest cell index
+
+    // The current raster.
+    std::int32_t cell_count = 0;     // the cell holding the end mark -1
+    std::int32_t max_x = 0;          // right edge in stored columns; 0: empty
+    std::int32_t min_x = 0;          // left edge in stored columns
+    std::int32_t x_offset = 0;       // the x of stored column 0
+    std::int32_t max_y = 0;          // upper edge
+    std::int32_t min_y = 0;          // lower edge
+
+    // The saved raster.
+    std::int32_t global_start = 0;   // it occupies cells global_start + 1 .. max_row
+    std::int32_t global_width = 0;   // 0: there is none
+    std::int32_t global_x_offset = 0;
+    std::int32_t global_max_y = 0;
+    std::int32_t global_min_y = 0;
+
+    // The row being built by begin_rows, append_run and end_row.
+    std::int32_t row_slot = 0;       // the header slot of the row being built
+    std::int32_t group_start = 0;    // the header of the previous group
+    std::int32_t row_end = 0;        // the end column of the row so far
+};
+
+// Takes the cells (max_row + 1 of them, max_row between least_max_row and
+// largest_max_row) and starts with no saved raster; false when the memory cannot be had.
+bool allocate_store(raster_store& store, std::int32_t max_row);
+
+inline bool raster_empty(const raster_store& store)
+{
+    return store.max_x == 0;
+}
+
+// Moves the current raster up against the saved raster, its end cell -1 landing in
+// cell global_start, its columns counted from its left edge (x_offset moves there).
+// With an upper edge above max_y, a white group is put in front and max_y raised.
+// Gives the cell where the lifted raster begins, or -1 when there is no room
+// (cell_count + 1 >= global_start); the caller then reports the overflow.
+std::int32_t lift_raster(raster_store& store);
+std::int32_t lift_raster(raster_store& store, std::int32_t upper_edge);
+
+// Rebuilding a raster row by row from the top, each row as its runs from the left:
+// begin_rows starts an empty raster whose top row has that upper edge; append_run adds
+// a pair as the store holds it (the first pair of a row absolute, the others relative);
+// end_row closes the row as n equal rows, merging it into the previous group when
+// equal; finish_rows trims the white rows at the top and bottom (an all-white result
+// is the empty raster). The caller checks the room before each append_run.
+void begin_rows(raster_store& store, std::int32_t upper_edge);
+void append_run(raster_store& store, std::int32_t a, std::int32_t b);
+void end_row(raster_store& store, std::int32_t n);
+void finish_rows(raster_store& store);
