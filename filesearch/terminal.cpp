@@ -1,18 +1,15 @@
 #include "terminal.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-
+#include "platform.h"
 #include "program_stop.h"
 
 terminal console;
 
 void terminal_write_failed()
 {
-    int err = errno != 0 ? errno : EIO;
+    const int err = io_error_number();
     console.broken = true;
-    std::fprintf(stderr, "! I/O error on standard output: %s\n", std::strerror(err));
+    std::fprintf(stderr, "! I/O error on standard output: %s\n", io_error_reason(err).c_str());
     stop_program(err);
 }
 
@@ -47,7 +44,7 @@ void term_flush()
 
 void start_terminal()
 {
-    std::signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipes();
 }
 
 int end_terminal(int exit_code)

@@ -20,14 +20,6 @@ constexpr std::uint32_t half_limit = 32768;
 
 } // namespace
 
-void open_tfm_file(file_names& names, const search_state& search, word_file& tfm)
-{
-    names.cur_name = names.in_name + ".tfm";
-    assign_file(tfm, find_tfm(search, names.cur_name));
-    if (!open_read(tfm))
-        abort_not_found(names);
-}
-
 bool read_tfm_words(word_file& tfm, tfm_values& values)
 {
     std::int32_t w = 0;

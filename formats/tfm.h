@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-#include "file_names.h"
 #include "record_file.h"
-#include "search.h"
 
 inline constexpr int max_width_slots = 256;
 
@@ -18,10 +16,6 @@ struct tfm_values {
     std::int32_t tfm_width[max_width_slots] = {};  // fix_word, design units
     int last_width = 0;                      // the last width slot in use
 };
-
-// cur_name := in_name + ".tfm"; opens the file that find_tfm finds for it, or stops
-// with "! File <cur_name> not found".
-void open_tfm_file(file_names& names, const search_state& search, word_file& tfm);
 
 // Reads the TFM values from the open file; false when the file is bad (the caller
 // then reports it and stops). width_index must have been cleared by the caller.
