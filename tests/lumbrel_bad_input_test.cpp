@@ -116,8 +116,8 @@ TEST(LumbrelBadInput, DamagedPkFilesStopWithTheirListsClosed)
         outcome o = run_lumbrel(c.pk, example_tfm());
         EXPECT_EQ(o.run.exit_code, 4) << c.what;
         EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
-        EXPECT_EQ(o.chr, c.chr) << c.what;
-        EXPECT_TRUE(lists_balanced(o.chr)) << c.what;
+        EXPECT_EQ(o.out_file, c.chr) << c.what;
+        EXPECT_TRUE(lists_balanced(o.out_file)) << c.what;
     }
 }
 
@@ -133,7 +133,7 @@ TEST(LumbrelBadInput, NonFatalReportsBeforeAStopStillGetTheClosingComments)
                                 "'102 \n"
                                 "Bad TFM file: missing character\n" +
                                 bad_pk_lines);
-    EXPECT_TRUE(o.chr.ends_with("   )\n" + bad_pk_comment + missing_tfm_comment)) << o.chr;
+    EXPECT_TRUE(o.out_file.ends_with("   )\n" + bad_pk_comment + missing_tfm_comment)) << o.out_file;
 }
 
 TEST(LumbrelBadInput, HugeRasterWithFewBytesStopsAtOnce)
@@ -146,7 +146,7 @@ TEST(LumbrelBadInput, HugeRasterWithFewBytesStopsAtOnce)
     outcome o = run_lumbrel(pk_with(pk_packet(p)), example_tfm());
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + "'101" + bad_pk_lines);
-    EXPECT_EQ(o.chr, preamble_lists + example_lists + "   )\n");
+    EXPECT_EQ(o.out_file, preamble_lists + example_lists + "   )\n");
 }
 
 TEST(LumbrelBadInput, MissingFilesLeaveTheHeaderLine)
@@ -155,18 +155,18 @@ TEST(LumbrelBadInput, MissingFilesLeaveTheHeaderLine)
     outcome o = run_lumbrel_with({{"font.pk", pk}});
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + "! File font.tfm not found\n");
-    EXPECT_EQ(o.chr, header_line);
+    EXPECT_EQ(o.out_file, header_line);
 
     o = run_lumbrel_with({{"font.tfm", example_tfm()}});
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + "! File font.pk not found\n");
-    EXPECT_EQ(o.chr, header_line);
+    EXPECT_EQ(o.out_file, header_line);
 
     // The TFM file is looked for by the input's name, not its directory.
     o = run_lumbrel_with({{"font.tfm", example_tfm()}}, {"sub/font"});
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + "! File sub/font.pk not found\n");
-    EXPECT_EQ(o.chr, header_line);
+    EXPECT_EQ(o.out_file, header_line);
 }
 
 TEST(LumbrelBadInput, DamagedTfmFilesStopBeforeThePkFileIsRead)
@@ -222,7 +222,7 @@ TEST(LumbrelBadInput, DamagedTfmFilesStopBeforeThePkFileIsRead)
         EXPECT_EQ(o.run.output,
                   banner + " bad TFM file\n Use TFtoPL/PLtoTF to diagnose and correct the problem\n")
             << c.what;
-        EXPECT_EQ(o.chr, header_line) << c.what;
+        EXPECT_EQ(o.out_file, header_line) << c.what;
     }
 
     // The same file complete, ending right after its last width, and with a width of
@@ -231,7 +231,7 @@ TEST(LumbrelBadInput, DamagedTfmFilesStopBeforeThePkFileIsRead)
     t.widths = {-(16 << 20), width_075};
     outcome o = run_lumbrel(pk_with(pk_character(example_glyph())), tfm_words(t));
     EXPECT_EQ(o.run.exit_code, 0);
-    EXPECT_EQ(o.chr, preamble_lists + example_character);
+    EXPECT_EQ(o.out_file, preamble_lists + example_character);
 }
 
 TEST(LumbrelBadInput, ExtremeResolutionsAreWrittenWithoutHarm)
@@ -247,7 +247,7 @@ TEST(LumbrelBadInput, ExtremeResolutionsAreWrittenWithoutHarm)
         outcome o = run_lumbrel(pk, example_tfm({{65, width_075}, {66, -(16 << 20)}}));
         EXPECT_EQ(o.run.exit_code, 0) << c.hppp;
         EXPECT_TRUE(o.run.output.starts_with(banner + "Warning: aspect ratio is ")) << o.run.output;
-        EXPECT_TRUE(o.chr.ends_with("   )\n   )\n")) << o.chr;
-        EXPECT_TRUE(lists_balanced(o.chr)) << c.hppp;
+        EXPECT_TRUE(o.out_file.ends_with("   )\n   )\n")) << o.out_file;
+        EXPECT_TRUE(lists_balanced(o.out_file)) << c.hppp;
     }
 }

@@ -234,7 +234,7 @@ void check_font(const std::string& font, const std::string& tfm_name)
 
     pk_decoded_font decoded = pk_decode(pk);
     tfm_values tfm = read_tfm(dir + "/" + tfm_name);
-    chr_reader reader{o.chr};
+    chr_reader reader{o.out_file};
     std::vector<chr_character> chars = reader.characters();
     ASSERT_EQ(chars.size(), decoded.chars.size()) << font;
     for (std::size_t k = 0; k < chars.size(); ++k) {
@@ -291,5 +291,5 @@ TEST(LumbrelFonts, TheLargestFontFitsTheWindow)
     EXPECT_EQ(o.run.exit_code, 0) << o.run.output;
     EXPECT_EQ(o.run.output.find("Bad"), std::string::npos) << o.run.output;
     EXPECT_EQ(o.run.output.find("bigger"), std::string::npos) << o.run.output;
-    EXPECT_TRUE(lumbrel_test::lists_balanced(o.chr));
+    EXPECT_TRUE(lumbrel_test::lists_balanced(o.out_file));
 }

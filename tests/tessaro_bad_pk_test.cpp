@@ -134,10 +134,10 @@ TEST(TessaroBadPk, EveryFaultStopsWithItsMessage)
         outcome o = run_tessaro(c.pk);
         EXPECT_EQ(o.run.exit_code, 3) << c.name << "\n" << o.run.output;
         EXPECT_EQ(o.lines, concat({banner}, c.lines)) << c.name;
-        ASSERT_TRUE(o.pxl_exists) << c.name;
+        ASSERT_TRUE(o.out_exists) << c.name;
         std::vector<std::int32_t> words{pxl_id};
         words.insert(words.end(), c.pxl.begin(), c.pxl.end());
-        EXPECT_EQ(o.pxl, word_bytes(words)) << c.name;
+        EXPECT_EQ(o.out_file, word_bytes(words)) << c.name;
         EXPECT_EQ(o.run.errors, "") << c.name;
     }
 }
@@ -159,5 +159,5 @@ TEST(TessaroBadPk, PackedRasterOfWidthZeroTakesNoRunCount)
     const std::string pk = font_of(pk_packet(p));
     outcome o = run_tessaro(pk);
     EXPECT_EQ(o.run.exit_code, 0) << o.run.output;
-    EXPECT_EQ(o.pxl, expected_pxl({g}, checksum, mag_300, design_size_10pt));
+    EXPECT_EQ(o.out_file, expected_pxl({g}, checksum, mag_300, design_size_10pt));
 }
