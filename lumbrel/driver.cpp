@@ -8,6 +8,7 @@
 #include "fixed_point.h"
 #include "pk_format.h"
 #include "program_stop.h"
+#include "run_files.h"
 #include "terminal.h"
 
 namespace {
@@ -32,33 +33,36 @@ void initialise(lumbrel_run& run)
     run.tfm_missing = false;
 }
 
+// The font files come first, and the PK file must begin as a PK file does: a missing
+// or wrong input stops the run before the CHR file is created, so an existing CHR
+// file of that name is never lost to a mistyped name.
+void open_font_files(lumbrel_run& run)
+{
+    open_tfm_file(run.names, run.search, run.tfm_file);
+    open_input_file(run.names, run.window.file);
+    pk_window& w = run.window;
+    pk_need(run, 3);
+    if (pk_byte(w) != pk_pre || pk_byte(w) != pk_id)
+        bad_pk_file(run);
+}
+
+// The CHR file, which may be neither of the font files, with its header line.
 void open_chr_file(lumbrel_run& run)
 {
-    compose_output_name(run.names);
-    assign_text_writer(run.chr.file, run.names.cur_name);
-    if (!open_text_writer(run.chr.file))
-        abort_no_output(run.names);
+    create_output_file(run.names, run.chr.file,
+                       {identity_of(run.window.file), identity_of(run.tfm_file)});
     chr_text(run.chr, header_comment);
     chr_new_line(run.chr);
-    // The header goes to the disk before the font files are looked for: a run that
-    // stops because one of them is missing leaves a CHR file holding just this line.
+    // On the disk at once: a run that stops without finishing the CHR file (a failed
+    // read) leaves it with this line.
     flush_text_writer(run.chr.file);
 }
 
 void read_tfm_file(lumbrel_run& run)
 {
-    open_tfm_file(run.names, run.search, run.tfm_file);
     if (!read_tfm_words(run.tfm_file, run.tfm))
         bad_tfm(run);
     close_file(run.tfm_file);
-}
-
-void open_pk_file(lumbrel_run& run)
-{
-    compose_input_name(run.names);
-    assign_file(run.window.file, run.names.cur_name);
-    if (!open_read(run.window.file))
-        abort_not_found(run.names);
 }
 
 // The chr_string of the next length bytes of the window.
@@ -70,15 +74,13 @@ void window_string(lumbrel_run& run, std::int64_t length, int name_length)
     w.position += static_cast<std::int32_t>(length);
 }
 
-// The preamble: the comment, then the design size and checksum of the TFM file
-// (checked against the PK values), the resolution, and the pixel widths.
+// The preamble after its first two bytes: the comment, then the design size and
+// checksum of the TFM file (checked against the PK values), the resolution, and the
+// pixel widths.
 void read_preamble(lumbrel_run& run)
 {
     pk_window& w = run.window;
     chr_writer& chr = run.chr;
-    pk_need(run, 3);
-    if (pk_byte(w) != pk_pre || pk_byte(w) != pk_id)
-        bad_pk_file(run);
     chr_open(chr, "PREAMBLE");
     int k = pk_byte(w);
     window_string(run, k, preamble_name_length);
@@ -171,9 +173,11 @@ void list_missing_characters(lumbrel_run& run)
         chr_close(run.chr);  // the comment
 }
 
+// A stop before the CHR file is created leaves no CHR file at all.
 [[noreturn]] void fatal_stop(lumbrel_run& run)
 {
-    finish_chr_file(run);
+    if (text_writer_open(run.chr.file))
+        finish_chr_file(run);
     stop_program(exit_fatal);
 }
 
@@ -222,6 +226,8 @@ void finish_chr_file(lumbrel_run& run)
 
 void bad_pk_file(lumbrel_run& run)
 {
+    // The CHR file holds what was read before the fault: its closing comment says so.
+    run.pk_ok = false;
     term_line(" bad PK file");
     term_line(" Use PKtype to diagnose the problem");
     fatal_stop(run);
@@ -255,9 +261,9 @@ void run_lumbrel(lumbrel_run& run, int argc, char** argv)
     }
     get_output_name(run.names, 2, ".chr");
     initialise(run);
+    open_font_files(run);
     open_chr_file(run);
     read_tfm_file(run);
-    open_pk_file(run);
     read_preamble(run);
     read_commands(run);
     term_char('.');

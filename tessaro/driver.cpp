@@ -9,6 +9,7 @@
 #include "pk_input.h"
 #include "program_stop.h"
 #include "pxl_writer.h"
+#include "run_files.h"
 #include "terminal.h"
 
 namespace {
@@ -27,24 +28,22 @@ bool small_directory_asked(const file_names& names)
     return names.option_count == 1 && names.args.size() > 1 && names.args[1] == "-s";
 }
 
+// The PK file first, and it must begin as a PK file does: a missing or wrong input
+// stops the run before the PXL file is created, so an existing PXL file of that name
+// is never lost to a mistyped name. Then the PXL file, which may not be the PK file.
 void open_files(tessaro_run& run)
 {
-    compose_input_name(run.names);
-    assign_file(run.pk_file, run.names.cur_name);
-    if (!open_read(run.pk_file))
-        abort_not_found(run.names);
-    compose_output_name(run.names);
-    assign_file(run.pxl_file, run.names.cur_name);
-    if (!open_write(run.pxl_file))
-        abort_no_output(run.names);
-}
-
-void read_preamble(tessaro_run& run)
-{
+    open_input_file(run.names, run.pk_file);
     if (next_pk_byte(run) != pk_pre)
         bad_pk(run, "pre command missing");
     if (next_pk_byte(run) != pk_id)
         bad_pk(run, "Wrong version of packed file");
+    create_output_file(run.names, run.pxl_file, {identity_of(run.pk_file)});
+}
+
+// The preamble after its first two bytes.
+void read_preamble(tessaro_run& run)
+{
     for (int k = next_pk_byte(run); k > 0; --k)  // the comment
         next_pk_byte(run);
     run.design_size = pk_signed(run, 4);

@@ -14,6 +14,7 @@ void run_tessaro(tessaro_run& run, int argc, char** argv);
 // Commands up to the next character packet or the postamble; returns that byte.
 int skip_specials(tessaro_run& run);
 
-// " Bad PK file: <text>!" where the cursor stands; the PXL file is closed with what
-// was written so far (no directory, no trailer) and the run stops with exit code 3.
+// " Bad PK file: <text>!" where the cursor stands; the PXL file, when it has been
+// created, is closed with what was written so far (no directory, no trailer), and the
+// run stops with exit code 3.
 [[noreturn]] void bad_pk(tessaro_run& run, std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,12 @@ run_outcome run_on_files(const std::string& program, const std::map<std::string,
                          const std::vector<std::string>& args, const std::string& out_name,
                          const std::string& input = "", const std::vector<std::string>& env = {},
                          const run_limits& limits = {});
+
+// Writes the files (name, bytes) into the directory.
+void write_files(const std::string& dir, const std::map<std::string, std::string>& files);
+
+// What is no longer as write_files left it: each file whose bytes changed or that is
+// gone, and each entry of the directory that is neither one of the files nor one of
+// the others. Empty when everything is as it was.
+std::string changes_in(const std::string& dir, const std::map<std::string, std::string>& files,
+                       const std::set<std::string>& others = {});
