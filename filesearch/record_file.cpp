@@ -8,6 +8,7 @@
 void io_error(const std::string& name)
 {
     const int err = io_error_number();
+    term_start_message();
     term_line("! I/O error on " + name + ": " + io_error_reason(err));
     term_flush();
     stop_program(err);

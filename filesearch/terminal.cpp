@@ -19,6 +19,7 @@ void term_write(std::string_view text)
         return;
     if (std::fwrite(text.data(), 1, text.size(), console.out) != text.size())
         terminal_write_failed();
+    console.line_open = text.back() != '\n';
 }
 
 void term_char(char c)
@@ -27,6 +28,7 @@ void term_char(char c)
         return;
     if (std::fputc(c, console.out) == EOF)
         terminal_write_failed();
+    console.line_open = c != '\n';
 }
 
 void term_end_line()
@@ -58,14 +60,31 @@ int end_terminal(int exit_code)
     return exit_code;
 }
 
+void term_start_message()
+{
+    if (console.line_open) {
+        term_char(' ');
+        term_end_line();
+    }
+}
+
 std::string term_read_line()
 {
     term_flush();
     std::string line;
-    int c;
-    while ((c = std::fgetc(console.in)) != EOF && c != '\n')
+    int c = std::fgetc(console.in);
+    // The line feed of a carriage return and line feed that ended the last reply.
+    if (console.skip_line_feed && c == '\n')
+        c = std::fgetc(console.in);
+    console.skip_line_feed = false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(console.in)) {
+        if (c == '\r') {
+            console.skip_line_feed = true;
+            break;
+        }
         line.push_back(static_cast<char>(c));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    }
+    // The user's line end ends the terminal line too.
+    console.line_open = false;
     return line;
 }

@@ -118,9 +118,7 @@ void read_preamble(lumbrel_run& run)
         chr_open(chr, "ASPECTRATIO");
         chr_scaled(chr, aspect_ratio_of(run.hppp, run.vppp));
         progress_break(run.progress);
-        char text[64];
-        std::snprintf(text, sizeof text, "%.5f", ratio);
-        term_line(std::string("Warning: aspect ratio is ") + text);
+        term_line("Warning: aspect ratio is " + fixed_decimal(ratio, 5));
     }
 
     run.width_to_pixels = width_to_pixels_of(run.hppp, run.tfm.tfm_design_size);

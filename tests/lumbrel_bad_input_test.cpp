@@ -3,6 +3,7 @@
 // file is known to be one leaves no CHR file (an existing one stays as it was); a
 // later one leaves a CHR file whose lists are closed, and after a bad PK file its
 // closing comment says that the data has been changed.
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 
@@ -312,4 +313,28 @@ TEST(LumbrelBadInput, FailedRunsLeaveEveryExistingFileAsItWas)
         EXPECT_EQ(r.output, banner + c.terminal) << c.what;
         EXPECT_EQ(changes_in(dir.path, files, {"link.chr"}), "") << c.what;
     }
+}
+
+TEST(LumbrelBadInput, AFailedWriteIsReportedOnALineOfItsOwn)
+{
+    // Eighty characters: their CHR text passes the 4096 bytes of the file's buffer, so
+    // a write fails while the progress line shows codes.
+    std::string commands;
+    std::map<int, std::int32_t> widths;
+    for (int code = 1; code <= 80; ++code) {
+        pk_glyph g = example_glyph();
+        g.code = code;
+        commands += pk_character(g);
+        widths[code] = width_075;
+    }
+    run_limits small_files;
+    small_files.file_size = 100;  // the header line goes out, the first full buffer not
+    run_outcome o = run_on_files("lumbrel", {{"font.pk", pk_with(commands)}, {"font.tfm", example_tfm(widths)}},
+                                 {"font.pk"}, "font.chr", "", {"TFMFONTS=.", "TEXMFCNF"}, small_files);
+    EXPECT_EQ(o.run.exit_code, EFBIG);
+    ASSERT_GE(o.lines.size(), 3u) << o.run.output;
+    EXPECT_EQ(o.lines.back(), "! I/O error on font.chr: File too large");
+    // The progress line before it, ended with a blank as a message ends it.
+    const std::string& progress = o.lines[o.lines.size() - 2];
+    EXPECT_TRUE(progress.starts_with("'") && progress.ends_with(" ")) << progress;
 }

@@ -481,6 +481,19 @@ TEST(LumbrelConvert, PreambleIsCheckedAgainstTheTfmFile)
     }
 }
 
+TEST(LumbrelConvert, AnAspectRatioOnATieIsRoundedAwayFromZeroOnTheTerminalAsInTheChrFile)
+{
+    // vppp / hppp = 276250 / 272000 = 65 / 64 = 1.015625 exactly.
+    std::string pk = pk_preamble("abc", design_size_10pt, checksum, 272000, 276250) +
+                     pk_character(example_glyph());
+    pk += pk_postamble(pk.size());
+    outcome o = run_lumbrel(pk, example_tfm());
+    EXPECT_EQ(o.run.exit_code, 0);
+    EXPECT_EQ(o.run.output, banner + "Warning: aspect ratio is 1.01563\n'101.\n");
+    EXPECT_NE(o.out_file.find("(VPPP R 4.21524)\n(ASPECTRATIO R 1.01563)\n"), std::string::npos)
+        << o.out_file;
+}
+
 TEST(LumbrelConvert, SpecialsStandWhereTheyAreAndNoOpsAndTrailingBytesAreIgnored)
 {
     const std::string no_op(1, '\xF6');

@@ -1,6 +1,7 @@
 // Tessaro on malformed PK files: one "Bad PK file" line, exit code 3, and a PXL file
 // holding exactly the identification word and the raster words written before; a file
 // that does not begin as a PK file stops the run before the PXL file is created.
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -211,4 +212,21 @@ TEST(TessaroBadPk, PackedRasterOfWidthZeroTakesNoRunCount)
     outcome o = run_tessaro(pk);
     EXPECT_EQ(o.run.exit_code, 0) << o.run.output;
     EXPECT_EQ(o.out_file, expected_pxl({g}, checksum, mag_300, design_size_10pt));
+}
+
+TEST(TessaroBadPk, AFailedWriteIsReportedOnALineOfItsOwn)
+{
+    // Forty characters of 32 rows of one word: the 1024 words of the file's buffer
+    // fill in the middle of the thirty-second, whose entry is still open.
+    std::string body;
+    for (int code = 1; code <= 40; ++code)
+        body += pk_character(glyph(code, std::vector<std::string>(32, std::string(32, '*'))));
+    run_limits small_files;
+    small_files.file_size = 100;
+    run_outcome o = run_on_files("tessaro", {{"font.pk", font_of(body)}}, {"font.pk"}, "font.pxl",
+                                 "", {}, small_files);
+    EXPECT_EQ(o.run.exit_code, EFBIG);
+    ASSERT_GE(o.lines.size(), 3u) << o.run.output;
+    EXPECT_EQ(o.lines.back(), "! I/O error on font.pxl: File too large");
+    EXPECT_EQ(o.lines[o.lines.size() - 2], "[25] [26] [27] [28] [29] [30] [31] [32 ");
 }

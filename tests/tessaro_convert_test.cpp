@@ -363,6 +363,28 @@ TEST(TessaroConvert, NamesAskedForWhenTheCommandLineHasNone)
     EXPECT_EQ(n.out_file, expected_pxl({g}, checksum, mag_300, design_size_10pt));
 }
 
+TEST(TessaroConvert, RepliesEndWithACarriageReturnALineFeedOrBoth)
+{
+    const pk_glyph g = glyph(3, {"**"});
+    const std::string pk = font_of(pk_character(g));
+    struct Case { const char* what; std::string input; std::string pxl_name; };
+    const Case cases[] = {
+        {"carriage returns alone", "font\r\r", "font.pxl"},
+        {"carriage return and line feed", "font\r\nout\r\n", "out.pxl"},
+        {"a carriage return, then a line feed alone", "font\r\n\n", "font.pxl"},
+        {"line feeds", "font\nout\n", "out.pxl"},
+    };
+    for (const Case& c : cases) {
+        outcome o = run_tessaro(pk, {}, c.pxl_name, c.input);
+        ASSERT_EQ(o.run.exit_code, 0) << c.what << "\n" << o.run.output;
+        const std::string expected = expected_pxl({g}, checksum, mag_300, design_size_10pt);
+        EXPECT_EQ(o.out_file, expected) << c.what;
+        EXPECT_EQ(o.lines, concat({banner, "Input file [.pk]: Output file [font.pxl]: [3]  "},
+                                  summary_lines(pk.size(), expected.size(), 4, 1, 2)))
+            << c.what;
+    }
+}
+
 TEST(TessaroConvert, UsageLineWhenNoNameIsGiven)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-s"}}) {
