@@ -29,9 +29,8 @@ if [ ! -d "$texmf/fonts/tfm" ]; then
     exit 1
 fi
 
-# A short working directory: search path components of more than 12 characters find
-# nothing, and "." is part of the built-in path.
-work=$(mktemp -d /tmp/srchbXXXXXX)
+# A scratch working directory: "." is part of the built-in path.
+work=$(mktemp -d "${TMPDIR:-/tmp}/search-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/empty"
 cd "$work"

@@ -61,7 +61,7 @@ void walk_from(walk_state& walk, std::size_t pos)
     }
     std::size_t start = pos + 1;
     std::size_t end = pattern.find(dir_separator, start);
-    if (end == std::string::npos || end - start > max_component)
+    if (end == std::string::npos)
         return;
 
     if (end == start) {
