@@ -11,6 +11,8 @@
 # median of BATCHES batches is reported per run. REPEAT and BATCHES may be set in the
 # environment.
 set -euo pipefail
+bench_name=lumbrel_vs_pktype
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir=${1:-build}
 fonts_dir=${2:-$build_dir/test-fonts}
@@ -18,31 +20,21 @@ repeat=${REPEAT:-20}
 batches=${BATCHES:-7}
 
 lumbrel=$(cd "$build_dir" && pwd)/bin/lumbrel
-if [ ! -x "$lumbrel" ]; then
-    echo "lumbrel_vs_pktype: no $lumbrel (build the lumbrel target first)" >&2
-    exit 1
-fi
-if ! command -v pktype >/dev/null 2>&1; then
-    echo "lumbrel_vs_pktype: pktype is not installed" >&2
-    exit 1
-fi
+need_program "$lumbrel"
+need_tool pktype
 if [ ! -f "$fonts_dir/cmr10.6000pk" ] || [ ! -f "$fonts_dir/cmr10.tfm" ]; then
     echo "lumbrel_vs_pktype: no cmr10.6000pk and cmr10.tfm in $fonts_dir" \
          "(run tests/fonts/make_fonts.sh $fonts_dir)" >&2
     exit 1
 fi
 
+fonts_dir=$(cd "$fonts_dir" && pwd)  # the timing runs in a scratch directory
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumbrel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$fonts_dir/cmr10.tfm" "$work/"
 ln -s /dev/null "$work/null.chr"
 export TFMFONTS=.
 unset TEXMFCNF
-
-now_ns() { date +%s%N; }
-
-# median of the numbers on standard input
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # time_batches COMMAND...: the median time of one run, in microseconds
 time_batches() {

@@ -14,6 +14,8 @@
 # Each timing is one batch of REPEAT runs; the median of BATCHES batches is reported
 # per run. REPEAT and BATCHES may be set in the environment.
 set -euo pipefail
+bench_name=search_setup
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir=${1:-build}
 texmf=${2:-/usr/share/texlive/texmf-dist}
@@ -21,18 +23,14 @@ repeat=${REPEAT:-50}
 batches=${BATCHES:-7}
 
 lumbrel=$(cd "$build_dir" && pwd)/bin/lumbrel
-if [ ! -x "$lumbrel" ]; then
-    echo "search_setup: no $lumbrel (build the lumbrel target first)" >&2
-    exit 1
-fi
+need_program "$lumbrel"
 if [ ! -d "$texmf/fonts/tfm" ]; then
     echo "search_setup: no TeX tree at $texmf" >&2
     exit 1
 fi
 
-# A short working directory: search path components of more than 12 characters find
-# nothing, and "." is part of the built-in path.
-work=$(mktemp -d /tmp/srchbXXXXXX)
+# A scratch working directory: "." is part of the built-in path.
+work=$(mktemp -d "${TMPDIR:-/tmp}/search-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/empty"
 cd "$work"
@@ -50,7 +48,7 @@ time_runs() {
         end=$(date +%s.%N)
         times+=("$(echo "($end - $start) / $repeat" | bc -l)")
     done
-    printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((batches + 1) / 2))p"
+    printf '%s\n' "${times[@]}" | median
 }
 
 # The set-up must succeed (exit code 0 after the usage line) for the timing to mean

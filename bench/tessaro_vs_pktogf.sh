@@ -9,6 +9,8 @@
 #            tests/fonts/make_fonts.sh into a scratch directory)
 #   RUNS     runs of each program (default 9)
 set -euo pipefail
+bench_name=tessaro_vs_pktogf
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
@@ -16,14 +18,8 @@ tessaro=${1:-$source_dir/build/bin/tessaro}
 font=${2:-}
 runs=${3:-9}
 
-if [ ! -x "$tessaro" ]; then
-    echo "tessaro_vs_pktogf: no tessaro binary at $tessaro" >&2
-    exit 2
-fi
-if ! command -v pktogf >/dev/null 2>&1; then
-    echo "tessaro_vs_pktogf: pktogf is not installed" >&2
-    exit 2
-fi
+need_program "$tessaro"
+need_tool pktogf
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessaro-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -44,8 +40,6 @@ fi
 font=$(cd "$(dirname "$font")" && pwd)/$(basename "$font")
 cp "$font" "$scratch/font.pk"
 
-now_ns() { date +%s%N; }
-
 # time_runs NAME COMMAND...: runs the command RUNS times in the scratch directory and
 # prints the sorted times in microseconds, one a line.
 time_runs() {
@@ -64,7 +58,6 @@ time_runs() {
 tessaro_times=$(time_runs "$tessaro" font.pk out.pxl)
 pktogf_times=$(time_runs pktogf font.pk out.gf)
 
-median() { sed -n "$(((runs + 1) / 2))p"; }
 best() { head -n 1; }
 
 t_med=$(median <<<"$tessaro_times");  t_best=$(best <<<"$tessaro_times")

@@ -115,14 +115,6 @@ bool read_tables(word_file& tfm, tfm_values& values, tfm_mode mode)
 
 } // namespace
 
-void open_tfm_file(file_names& names, const search_state& search, word_file& tfm)
-{
-    names.cur_name = names.in_name + ".tfm";
-    assign_file(tfm, find_tfm(search, names.cur_name));
-    if (!open_read(tfm))
-        abort_not_found(names);
-}
-
 tfm_status read_tfm_metrics(word_file& tfm, tfm_values& values, tfm_mode mode)
 {
     if (!read_sizes(tfm, values, mode))

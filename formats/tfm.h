@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-#include "file_names.h"
 #include "record_file.h"
-#include "search.h"
 
 inline constexpr int max_width_slots = 256;
 inline constexpr int tfm_header_byte_count = 64;  // header words 2 to 17
@@ -43,10 +41,6 @@ enum class tfm_status : std::uint8_t {
     bad_header,       // the words before the header were good; the header is not
     bad_tables,       // the header was good; the character or width table is not
 };
-
-// cur_name := in_name + ".tfm"; opens the file that find_tfm finds for it, or stops
-// with "! File <cur_name> not found".
-void open_tfm_file(file_names& names, const search_state& search, word_file& tfm);
 
 // Reads the TFM values from the open file. In the checked mode width_index must have
 // been cleared by the caller.

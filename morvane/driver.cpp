@@ -4,12 +4,13 @@
 #include <string>
 
 #include "fixed_point.h"
-#include "output_check.h"
 #include "pk_specials.h"
 #include "program_stop.h"
 #include "pxl_format.h"
 #include "pxl_loading.h"
 #include "pxl_packer.h"
+#include "run_files.h"
+#include "search.h"
 #include "terminal.h"
 #include "tfm_checks.h"
 
@@ -17,17 +18,11 @@ namespace {
 
 constexpr const char* banner = "This is Morvane, Version 2.3/Halvern 2.2";
 constexpr const char* usage = "Usage:  Morvane [<pxl [<pk>]]";
-// The magnification is five times the resolution in pixels per inch.
-constexpr double magnification_per_dpi = 5.0;
 
 void create_pk_file(morvane_run& run)
 {
-    compose_output_name(run.names);
-    if (output_is_an_input(run.names.cur_name, run.pxl_file, run.tfm_file))
-        abort_no_output(run.names);
-    assign_file(run.pk_file, run.names.cur_name);
-    if (!open_write(run.pk_file))
-        abort_no_output(run.names);
+    create_output_file(run.names, run.pk_file,
+                       {identity_of(run.pxl_file), identity_of(run.tfm_file)});
 }
 
 // Every directory entry with a raster pointer, in code order.
@@ -54,22 +49,13 @@ bool allocate_cell_memory(morvane_run& run)
     return run.cell_memory != nullptr;
 }
 
-std::int64_t hppp_for(std::int64_t magnification)
-{
-    return round_real(static_cast<double>(magnification * scaled_unity) / points_per_inch /
-                      magnification_per_dpi);
-}
-
 void set_scale(morvane_run& run)
 {
     const std::int32_t magnification = trailer_magnification(run);
     const std::int32_t design_size = trailer_design_size(run);
-    // The design size in points (its last four fraction bits dropped) times the
-    // pixels per point, divided by the fix_word unity of a TFM width.
-    run.pixel_factor = magnification * (static_cast<double>(design_size / 16) / scaled_unity) /
-                       points_per_inch / (static_cast<double>(fix_word_unity) * magnification_per_dpi);
+    run.pixel_factor = pixel_factor_of(magnification, design_size);
     // The magnification was checked on loading: its hppp fits 32 bits.
-    run.hppp = static_cast<std::int32_t>(hppp_for(magnification));
+    run.hppp = static_cast<std::int32_t>(hppp_from_magnification(magnification));
 }
 
 void fatal_close(morvane_run& run)

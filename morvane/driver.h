@@ -17,7 +17,6 @@ bool allocate_cell_memory(morvane_run& run);
 // Pixels per point, scaled, of a magnification (five times the pixels per inch):
 // Round(magnification x 65536 / 72.27 / 5), the product formed in 64 bits so that
 // magnifications of 32768 and more come out right.
-std::int64_t hppp_for(std::int64_t magnification);
 
 // pixel_factor and hppp from the trailer's magnification and design size.
 void set_scale(morvane_run& run);

@@ -1,12 +1,13 @@
 #include "pxl_loading.h"
 
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "driver.h"
+#include "fixed_point.h"
 #include "program_stop.h"
 #include "pxl_format.h"
+#include "run_files.h"
 #include "terminal.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::int32_t ask_magnification()
         while (k < line.size() && is_blank(line[k]))
             ++k;
         if (k == line.size()) {
-            if (std::feof(console.in) || std::ferror(console.in))
+            if (term_input_ended())
                 break;
             continue;
         }
@@ -47,7 +48,7 @@ std::int32_t ask_magnification()
 
 bool magnification_fits(std::int64_t magnification)
 {
-    const std::int64_t hppp = hppp_for(magnification);
+    const std::int64_t hppp = hppp_from_magnification(magnification);
     return hppp >= std::numeric_limits<std::int32_t>::min() && hppp <= std::numeric_limits<std::int32_t>::max();
 }
 
@@ -78,10 +79,7 @@ bool magnification_reply(std::string_view line, std::int32_t& magnification)
 
 void open_pxl_file(morvane_run& run)
 {
-    compose_input_name(run.names);
-    assign_file(run.pxl_file, run.names.cur_name);
-    if (!open_read(run.pxl_file))
-        abort_not_found(run.names);
+    open_input_file(run.names, run.pxl_file);
     if (at_end(run.pxl_file))
         bad_pxl(run);
     run.cell_memory[0] = get_word(run.pxl_file);
