@@ -111,7 +111,7 @@ trap 'rm -rf "$work"' EXIT
 export TFMFONTS=.
 unset TEXMFCNF
 
-declare -A ir ms kb inbytes outcome
+declare -A ir ms kb inbytes outcome partial
 failures=0
 
 # measure TOOL FONT INPUT COMMAND...: one checked run (it must end with exit code 0),
@@ -124,6 +124,16 @@ measure() {
     inbytes[$key]=$(stat -c %s "$input")
     "$@" </dev/null >"$work/printed" 2>&1 || rc=$?
     tail -n 40 "$work/printed" >"$log"  # the end of what it printed (pktype prints megabytes)
+    # A message naming a store limit ("... [max_mem_size=262142]!", "[max_row=") means
+    # the font is larger than the program's fixed store: a limit, not a fault.
+    local store_limit=
+    grep -q '\[max_[a-z_]*=' "$work/printed" && store_limit=1
+    if [ $rc -ne 0 ] && [ -n "$store_limit" ]; then
+        outcome[$key]="too large"
+        echo "compare: $tool stopped on $font, its store too small:" \
+             "$(grep -o '[^ ][^[]*\[max_[a-z_]*=[0-9]*\]' "$work/printed" | head -n 1)"
+        return 0
+    fi
     if [ $rc -ne 0 ]; then
         outcome[$key]="failed ($rc)"
         failures=$((failures + 1))
@@ -147,6 +157,7 @@ measure() {
     /usr/bin/time -f %M -o "$results/$tool.$font.rss" "$@" </dev/null >/dev/null 2>&1
     kb[$key]=$(tail -n 1 "$results/$tool.$font.rss")
     outcome[$key]=ok
+    partial[$key]=$store_limit
 }
 
 # The pairs, in the table's order; the input each program reads comes from the one
@@ -244,7 +255,7 @@ done | sort -n | awk '{ print $2 }')
                 printf ' %5s | %8s | %8s | %8s | %8s |\n' "" "" "" "" ""
                 continue
             fi
-            cell 14 "${ir[$p:$font]}"
+            cell 14 "${ir[$p:$font]}${partial[$p:$font]:+ *}"
             if measured "$q" "$font"; then
                 cell 14 "${ir[$q:$font]}"
                 cell 5 "$(awk -v a="${ir[$p:$font]}" -v b="${ir[$q:$font]}" 'BEGIN { printf "%.2f", a / b }')"
@@ -263,6 +274,22 @@ done | sort -n | awk '{ print $2 }')
             echo
         done
     done
+    too_large=
+    some_partial=
+    for key in "${!outcome[@]}"; do
+        [ "${outcome[$key]}" = "too large" ] && too_large=1
+        [ -n "${partial[$key]:-}" ] && some_partial=1
+    done
+    if [ -n "$too_large" ]; then
+        echo
+        echo "too large: the program stopped, the font being larger than its fixed store (its"
+        echo "message names the limit, e.g. [max_mem_size=262142]); see bench-results/*.log."
+    fi
+    if [ -n "$some_partial" ]; then
+        echo
+        echo "*: the store was too small for some characters (a [max_...=] message); the run"
+        echo "went on without them, so it did less than the whole work."
+    fi
 
     # The growth table: one column per program and peer that was measured.
     columns=()
