@@ -3,6 +3,8 @@
 // the free cells between it and the saved raster, and leaves it in normal form. The
 // handler reads the arguments (with their lower limits) and reports the outcome; an
 // empty raster is left alone (done). See raster_store.h for no_room and too_large.
+// The reflections and the exchange map the coordinate limits onto themselves: they
+// give too_large only for a raster already beyond them, which no command makes.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,8 @@
 #include "raster_store.h"
 
 // Moves every pixel dx columns right and dy rows up. too_large when an edge would
-// leave the limits.
+// leave the limits. Touches no cell (unless stored column 0 would leave 32 bits while
+// the raster does not: the columns are then counted from the left edge).
 raster_outcome shift_raster(raster_store& store, std::int32_t dx, std::int32_t dy);
 
 // Keeps the black pixels inside the rectangle from x to x + w and from y - h to y
@@ -35,6 +38,3 @@ raster_outcome xyexchange_raster(raster_store& store);
 // coordinates about the reference point. too_large when the result would leave the
 // limits.
 raster_outcome enlarge_raster(raster_store& store, std::int32_t a, std::int32_t b);
-
-// The reflections give too_large only for a raster already outside the limits, which
-// no command makes.

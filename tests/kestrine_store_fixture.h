@@ -366,6 +366,23 @@ inline pixel_set model_bigpixel(const pixel_set& p, const pixel_set& saved, std:
     return r;
 }
 
+// The rows of the pixels' bounding box, top row first, as a picture.
+inline std::vector<std::string> picture_rows(const pixel_set& p)
+{
+    std::int64_t left = INT64_MAX, right = INT64_MIN, top = INT64_MIN, bottom = INT64_MAX;
+    for (auto [x, y] : p) {
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::max(top, y);
+        bottom = std::min(bottom, y);
+    }
+    std::vector<std::string> rows(static_cast<std::size_t>(top - bottom + 1),
+                                  std::string(static_cast<std::size_t>(right - left), ' '));
+    for (auto [x, y] : p)
+        rows[static_cast<std::size_t>(top - y)][static_cast<std::size_t>(x - left)] = '*';
+    return rows;
+}
+
 // The run counts of a picture of w columns from the top row down, built pixel by
 // pixel: runs of one colour across row ends, and for every stretch of n > 1 equal
 // rows with a colour change the repeat count -(n - 1) after the run that ends at the

@@ -139,9 +139,17 @@ TEST(KestrineStoreRoom, ABigSavedRasterLeavesTheCommandsLittleRoom)
     for (int k = 0; k < 1500; ++k)
         row += "* ";
     pixel_set p = picture(0, 3, {row, "*", row.substr(1)});
-    int refused = 0;
-    for (int kind = 0; kind < 5; ++kind) {
-        put_raster(store, p);
+    // The raster takes 6003 of the 7533 free cells: YREFLECT's bottom group is longer
+    // than the free cells left, REDUCE's counts and BIGPIXEL's copies do not fit, and
+    // XYEXCHANGE's result outgrows what it frees; CLEAN and ENLARGE need no room.
+    struct room_case {
+        const char* name;
+        outcome expected;
+    } cases[] = {{"XYEXCHANGE", outcome::no_room}, {"YREFLECT", outcome::no_room},
+                 {"REDUCE", outcome::no_room},     {"CLEAN", outcome::done},
+                 {"ENLARGE", outcome::done},       {"BIGPIXEL", outcome::no_room}};
+    for (int kind = 0; kind < 6; ++kind) {
+        ASSERT_TRUE(put_into(store, p));
         outcome result = outcome::done;
         pixel_set expected;
         switch (kind) {
@@ -150,19 +158,18 @@ TEST(KestrineStoreRoom, ABigSavedRasterLeavesTheCommandsLittleRoom)
         case 2: result = reduce_raster(store, 1, 2); expected = model_reduce(p, 1, 2); break;
         case 3: result = clean_raster(store); expected = model_clean(p); break;
         case 4: result = enlarge_raster(store, 1, 3); expected = model_enlarge(p, 1, 3); break;
+        case 5: result = bigpixel_raster(store, 3, 14500); break;
         }
-        ASSERT_NE(result, outcome::too_large);
+        EXPECT_EQ(result, cases[kind].expected) << cases[kind].name;
         if (result == outcome::no_room) {
-            ++refused;
-            EXPECT_TRUE(raster_empty(store)) << kind;
+            EXPECT_TRUE(raster_empty(store)) << cases[kind].name;
         } else {
-            EXPECT_EQ(normal_form_fault(store), "") << kind;
-            EXPECT_EQ(raster_pixels(store), expected) << kind;
+            EXPECT_EQ(normal_form_fault(store), "") << cases[kind].name;
+            EXPECT_EQ(raster_pixels(store), expected) << cases[kind].name;
         }
         EXPECT_EQ(store.global_start, saved_start);
         EXPECT_EQ(saved_form_fault(store), "");
     }
-    EXPECT_GT(refused, 0);
 }
 
 // Coordinates.
@@ -188,6 +195,24 @@ TEST(KestrineStoreLimits, ShiftAndEnlargeStopAtTheEdgesOf32Bits)
     EXPECT_EQ(shift_raster(store, 0, -2147483647), outcome::too_large);  // lower edge -2^31
     EXPECT_EQ(shift_raster(store, 0, -2147483646), outcome::done);
     EXPECT_EQ(raster_pixels(store), pixel_set({{-2147483647, -2147483646}}));
+
+    // Stored column 0 three columns left of the raster, as a RASTER list may leave it:
+    // moving the raster to the left limit takes stored column 0 beyond 32 bits, so the
+    // columns are counted from the left edge instead.
+    p = picture(-2147483642, 1, {"* *", " **"});
+    store = store_with(p);
+    store.x_offset -= 3;
+    store.min_x += 3;
+    store.max_x += 3;
+    store.raster_cells[2] += 3;
+    store.raster_cells[3] += 3;
+    store.raster_cells[7] += 3;
+    store.raster_cells[8] += 3;
+    ASSERT_EQ(normal_form_fault(store), "");
+    EXPECT_EQ(shift_raster(store, -5, 0), outcome::done);
+    EXPECT_EQ(normal_form_fault(store), "");
+    EXPECT_EQ(raster_pixels(store), model_shift(p, -5, 0));
+    EXPECT_EQ(store.x_offset, -2147483647);
 
     // 256 * 8388607 = 2147483392 is the right edge; 257 columns would pass 2^31.
     store = store_with({{255, 1}});

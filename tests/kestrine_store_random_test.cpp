@@ -14,6 +14,7 @@
 #include "kestrine_store_fixture.h"
 #include "raster_filters.h"
 #include "raster_geometry.h"
+#include "run_counts.h"
 #include "saved_raster.h"
 
 namespace {
@@ -221,6 +222,28 @@ bool yreflect_fits(const raster_store& store)
     return true;
 }
 
+// The run counts of a raster as a command left it (its columns not always counted
+// from its left edge) are those of its picture; the store is not changed.
+void expect_run_counts(const raster_store& store, const pixel_set& p, const std::string& history)
+{
+    raster_store copy;
+    allocate_store(copy, store.max_row);
+    std::copy(store.raster_cells.get(), store.raster_cells.get() + store.cell_count + 1,
+              copy.raster_cells.get());
+    copy.cell_count = store.cell_count;
+    copy.max_x = store.max_x;
+    copy.min_x = store.min_x;
+    copy.x_offset = store.x_offset;
+    copy.max_y = store.max_y;
+    copy.min_y = store.min_y;
+    bool turn_on = false;
+    std::vector<std::int32_t> expected = model_run_counts(picture_rows(p), turn_on);
+    ASSERT_EQ(copy.raster_cells[2] == copy.min_x, turn_on) << history;
+    std::int32_t n = make_run_counts(copy, turn_on);
+    ASSERT_EQ(std::vector<std::int32_t>(copy.raster_cells.get(), copy.raster_cells.get() + std::max(n, 0)),
+              expected) << history;
+}
+
 // With small set, the store has room for the raster and a few dozen cells at most;
 // with far set, the rasters lie anywhere up to the limits of the coordinates.
 void run_case(std::uint64_t seed, bool small, bool far, case_stats& stats)
@@ -288,6 +311,10 @@ void run_case(std::uint64_t seed, bool small, bool far, case_stats& stats)
         ASSERT_EQ(saved_form_fault(store), "") << history;
         ASSERT_EQ(show(raster_pixels(store)), show(m.raster)) << history;
         ASSERT_EQ(show(saved_pixels(store)), show(m.saved)) << history;
+        if (!m.raster.empty())
+            expect_run_counts(store, m.raster, history);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 
