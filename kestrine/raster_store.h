@@ -99,13 +99,14 @@ bool bounds_fit(std::int64_t x_offset, std::int64_t min_x, std::int64_t max_x,
 bool raster_bounds_fit(const raster_store& store);
 
 // Moves the current raster (not empty) up against the saved raster, its end cell -1
-// landing in cell global_start, its columns counted from its left edge (x_offset moves
-// there, min_x becomes 0 and max_x the width). With an upper edge above max_y, a white
-// group is put in front and max_y raised (the caller keeps upper_edge - min_y within
-// largest_coordinate). Gives the cell where the lifted raster begins, or -1 when there
-// is no room (cell_count + 1 >= global_start), in which case nothing has changed and
-// the caller reports the overflow. cell_count is left as it was: the caller goes on
-// with begin_rows.
+// landing in cell global_start, its columns counted from stored column min_x, normally
+// its left edge (a caller may lower min_x first, even below 0, to count them from
+// further left): x_offset moves there, min_x becomes 0 and max_x the width counted
+// from there. With an upper edge above max_y, a white group is put in front and max_y
+// raised (the caller keeps upper_edge - min_y within largest_coordinate). Gives the
+// cell where the lifted raster begins, or -1 when there is no room (cell_count + 1 >=
+// global_start), in which case nothing has changed and the caller reports the
+// overflow. cell_count is left as it was: the caller goes on with begin_rows.
 std::int32_t lift_raster(raster_store& store);
 std::int32_t lift_raster(raster_store& store, std::int32_t upper_edge);
 // The same with the end cell landing in end_cell (at most global_start) instead, for

@@ -94,6 +94,14 @@ TEST(KestrineStore, LiftPutsTheEndCellAtGlobalStartWithColumnsFromTheLeftEdge)
     EXPECT_EQ(cells_of(store, start, 100), (std::vector<std::int32_t>{-2, 0, 2, -1}));
     EXPECT_EQ(store.max_y, 5);
 
+    // Counted from further left, as a RASTER list left of the raster asks.
+    put_bands(store, 5, {{{{4, 6}}, 1}});
+    store.min_x = -2;
+    start = lift_raster(store);
+    EXPECT_EQ(cells_of(store, start, 100), (std::vector<std::int32_t>{-2, 2, 4, -1}));
+    EXPECT_EQ(store.x_offset, 2);
+    EXPECT_EQ(store.max_x, 4);
+
     // Below a work area.
     put_bands(store, 5, {{{{4, 6}}, 1}});
     start = lift_raster_below(store, 50);
