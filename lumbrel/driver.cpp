@@ -7,6 +7,7 @@
 #include "write_character.h"
 #include "fixed_point.h"
 #include "pk_format.h"
+#include "program_help.h"
 #include "program_stop.h"
 #include "run_files.h"
 #include "terminal.h"
@@ -15,6 +16,9 @@ namespace {
 
 constexpr const char* banner = "This is Lumbrel, Version 1.1/Halvern 2.2";
 constexpr const char* usage = "Usage:  Lumbrel [<pk> [<chr>]]";
+constexpr program_help help{banner, usage, "lumbrel",
+                            "Turns a PK font into CHR text, checked against the font's TFM file.",
+                            ".pk", ".chr"};
 constexpr const char* header_comment = "(COMMENT Lumbrel 1.1 output)";
 constexpr int preamble_name_length = 8;  // PREAMBLE
 constexpr int special_name_length = 7;   // SPECIAL
@@ -246,6 +250,8 @@ void pk_too_big(lumbrel_run& run)
 
 void run_lumbrel(lumbrel_run& run, int argc, char** argv)
 {
+    if (answer_help_or_version(argc, argv, help))
+        return;
     search_setup(run.search, argc > 0 ? argv[0] : "");
     term_line(banner);
     if (!allocate_pk_window(run.window)) {

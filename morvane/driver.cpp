@@ -5,6 +5,7 @@
 
 #include "fixed_point.h"
 #include "pk_specials.h"
+#include "program_help.h"
 #include "program_stop.h"
 #include "pxl_format.h"
 #include "pxl_loading.h"
@@ -18,6 +19,9 @@ namespace {
 
 constexpr const char* banner = "This is Morvane, Version 2.3/Halvern 2.2";
 constexpr const char* usage = "Usage:  Morvane [<pxl [<pk>]]";
+constexpr program_help help{banner, usage, "morvane",
+                            "Turns a PXL font into a PK font, with the widths of the font's TFM file.",
+                            ".pxl", ".pk"};
 
 void create_pk_file(morvane_run& run)
 {
@@ -74,6 +78,8 @@ void fatal_font_error(morvane_run& run, std::string_view text)
 
 void run_morvane(morvane_run& run, int argc, char** argv)
 {
+    if (answer_help_or_version(argc, argv, help))
+        return;
     search_setup(run.search, argc > 0 ? argv[0] : "");
     term_line(banner);
     if (!allocate_cell_memory(run)) {

@@ -7,6 +7,7 @@
 #include "fixed_point.h"
 #include "pk_format.h"
 #include "pk_input.h"
+#include "program_help.h"
 #include "program_stop.h"
 #include "pxl_writer.h"
 #include "run_files.h"
@@ -15,10 +16,15 @@
 namespace {
 
 constexpr std::int32_t max_small_code = pxl_small_entries - 1;   // 127
+constexpr const char* banner = "This is Tessaro, Version 2.3/Halvern 2.2";
+constexpr const char* usage = "Usage:  Tessaro [-s] [<pk> [<pxl>]]";
+constexpr program_help help{banner, usage, "tessaro", "Turns a PK font into a PXL font.",
+                            ".pk", ".pxl", "-s",
+                            "only codes 0 to 127, in a directory of exactly 128 entries", false};
 
 void start_up(tessaro_run& run, int argc, char** argv)
 {
-    term_line("This is Tessaro, Version 2.3/Halvern 2.2");
+    term_line(banner);
     run.names = make_file_names(argc, argv);
 }
 
@@ -180,9 +186,11 @@ void bad_pk(tessaro_run& run, std::string_view text)
 
 void run_tessaro(tessaro_run& run, int argc, char** argv)
 {
+    if (answer_help_or_version(argc, argv, help))
+        return;
     start_up(run, argc, argv);
     if (!get_input_name(run.names, ".pk")) {
-        term_line("Usage:  Tessaro [-s] [<pk> [<pxl>]]");
+        term_line(usage);
         return;
     }
     get_output_name(run.names, 2, ".pxl");
