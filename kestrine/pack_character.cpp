@@ -1,0 +1,67 @@
+#include "pack_character.h"
+
+#include <cstdint>
+
+#include "kestrine.h"
+#include "pk_packing.h"
+#include "run_counts.h"
+
+namespace {
+
+bool fits_32_bits(std::int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+} // namespace
+
+void pack_character(kestrine_run& run)
+{
+    raster_store& store = run.store;
+    const character_state& ch = run.chars;
+    byte_file& pk = run.pk_file;
+
+    pk_char_fields fields;
+    fields.code = static_cast<std::int32_t>(std::int64_t{ch.cur_ext} * 256 + ch.cur_code);
+    fields.tfm_width = run.tfm.tfm_width[run.tfm.width_index[ch.cur_code]];
+    fields.dx = ch.char_dx[ch.cur_code];
+    fields.dy = ch.char_dy[ch.cur_code];
+
+    pk_encoding encoding;  // an empty raster: no raster data, written as a bit map
+    bool turn_on = false;
+    std::int32_t count = 0;
+    if (!raster_empty(store)) {
+        const std::int64_t w = std::int64_t{store.max_x} - store.min_x;
+        const std::int64_t h = std::int64_t{store.max_y} - store.min_y;
+        const std::int64_t hoff = -(std::int64_t{store.x_offset} + store.min_x);
+        const std::int64_t voff = std::int64_t{store.max_y} - 1;
+        // A run count, and the packet's fields, are 32-bit numbers: a raster of more
+        // pixels than that, or placed beyond, is more than a PK file can hold.
+        if (w * h > INT32_MAX || !fits_32_bits(hoff) || !fits_32_bits(voff)) {
+            raster_overflow(run);
+        } else {
+            fields.w = static_cast<std::int32_t>(w);
+            fields.h = static_cast<std::int32_t>(h);
+            fields.hoff = static_cast<std::int32_t>(hoff);
+            fields.voff = static_cast<std::int32_t>(voff);
+            // The first run is black when the top row's first run starts at the left edge.
+            turn_on = store.raster_cells[2] == store.min_x;
+            count = make_run_counts(store, turn_on);
+            encoding = choose_encoding(store.raster_cells.get(), static_cast<std::size_t>(count), w,
+                                       h, pk_tie::packed_wins);
+        }
+    }
+
+    const pk_form form = choose_form(fields, encoding.raster_size);
+    const std::int64_t packet_end = write_char_header(pk, fields, form, encoding, turn_on);
+    const std::int32_t* counts = store.raster_cells.get();
+    if (encoding.dyn_f != pk_bitmap_dyn_f) {
+        write_packed_counts(pk, counts, static_cast<std::size_t>(count), encoding.dyn_f);
+    } else if (count > 0 &&
+               !write_bitmap_counts(pk, run.tables, counts, static_cast<std::size_t>(count),
+                                    fields.w, fields.h, turn_on)) {
+        cant_happen(run, "repeat count");
+    }
+    if (file_position(pk) != packet_end)
+        cant_happen(run, "packet length");
+}
