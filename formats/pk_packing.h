@@ -23,21 +23,24 @@
 // form, Morvane writes the bit map.
 enum class pk_tie : std::uint8_t { packed_wins, bit_map_wins };
 
-struct pk_encoding {
+struct pk_raster_encoding {
     int dyn_f = pk_bitmap_dyn_f;     // 0..13 run counts, 14 bit map
     std::int64_t raster_size = 0;    // bytes of raster data
 };
 
 // The cheapest encoding of the n run counts of a w by h raster, the dyn_f found in
-// one pass over the counts.
-pk_encoding choose_encoding(const std::int32_t* counts, std::size_t n, std::int64_t w,
-                            std::int64_t h, pk_tie tie);
+// one pass over the counts; on equal costs the larger dyn_f. A raster without pixels
+// (w or h 0) is an empty bit map.
+pk_raster_encoding choose_encoding(const std::int32_t* counts, std::size_t n, std::int64_t w,
+                                   std::int64_t h, pk_tie tie);
 
 // The values of a packet header.
 struct pk_char_fields {
     std::int32_t code = 0;        // the full character code
     std::int32_t tfm_width = 0;   // fix_word
-    std::int32_t dx = 0;          // escapements, scaled pixels
+    // Escapements, scaled pixels; dx in 64 bits, so that any whole-pixel dx up to
+    // 65535 (what the extended form's field holds) can be handed over.
+    std::int64_t dx = 0;
     std::int32_t dy = 0;
     std::int32_t w = 0;           // raster size and offsets, pixels
     std::int32_t h = 0;
@@ -46,20 +49,23 @@ struct pk_char_fields {
 };
 
 // The smallest of the three forms whose fields hold the values and a raster of that
-// many bytes.
+// many bytes: short (1-byte fields, pl up to 1023) or extended short (2-byte fields,
+// pl up to 196607), both only for a code of 0..255, a TFM width of 0..2^24-1, a dx of
+// whole pixels and dy = 0; else long.
 pk_form choose_form(const pk_char_fields& fields, std::int64_t raster_size);
 
 // Writes the flag byte and the header in that form (the black-first bit only for a
-// packed raster) and gives the file position at which the packet must end.
+// packed raster) and gives the file position at which the packet must end. The short
+// forms write dx in whole pixels, the long form dx and dy as they are (4 bytes each).
 std::int64_t write_char_header(byte_file& pk, const pk_char_fields& fields, pk_form form,
-                               const pk_encoding& encoding, bool turn_on);
+                               const pk_raster_encoding& encoding, bool turn_on);
 
 // The raster data of a packed raster: the counts as packed numbers, high nybble first.
 void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f);
 
 // The raster data of a bit map, made from the run counts: w pixels a row, 8 to a byte,
 // rows not padded, the last byte padded with 0 bits. first_black tells the colour of
-// the first run. False when a row meets a second repeat count (the bytes written
-// then are incomplete).
+// the first run; counts that end before the raster does leave the rest white. False
+// when a row meets a second repeat count (the bytes written then are incomplete).
 bool write_bitmap_counts(byte_file& pk, const raster_tables& tables, const std::int32_t* counts,
                          std::size_t n, std::int64_t w, std::int64_t h, bool first_black);

@@ -13,9 +13,9 @@ jobs=${FONT_TOOLS_JOBS:-2}  # the CI machine has 2 cores
 
 step() { echo; echo "=== $*"; }
 
-# Debian packages the build and the tests need. Nothing is fetched when all of them
-# are installed already.
-packages=(cmake make g++ libgtest-dev googletest texlive-binaries texlive-base)
+# Debian packages the build and the tests need (man-db and groff-base to check the
+# manual pages). Nothing is fetched when all of them are installed already.
+packages=(cmake make g++ libgtest-dev googletest texlive-binaries texlive-base man-db groff-base)
 installed() {
     local status
     status=$(dpkg -s "$1" 2>/dev/null) || return 1

@@ -14,13 +14,14 @@
 namespace {
 
 const std::string sample_dir = std::string(FONT_TOOLS_SOURCE_DIR) + "/sample";
+const std::string generator = FONT_TOOLS_SAMPLE_GENERATOR;  // not a tool: not in bin/
 
 }  // namespace
 
 TEST(SampleFont, GeneratorMakesTheCommittedBytes)
 {
     temp_dir dir;
-    run_result r = run_program("make_sample_font", {dir.path}, dir.path);
+    run_result r = run_executable(generator, {dir.path}, dir.path);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     EXPECT_EQ(r.output, "Wrote " + (dir / "halvern10.pk") + " (224 bytes)\n" +
                             "Wrote " + (dir / "halvern10.tfm") + " (344 bytes)\n");
@@ -31,10 +32,10 @@ TEST(SampleFont, GeneratorMakesTheCommittedBytes)
 TEST(SampleFont, GeneratorReportsItsUsage)
 {
     temp_dir dir;
-    run_result r = run_program("make_sample_font", {}, dir.path);
+    run_result r = run_executable(generator, {}, dir.path);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.errors, "usage: make_sample_font DIR\n");
-    r = run_program("make_sample_font", {dir / "no/such/dir"}, dir.path);
+    r = run_executable(generator, {dir / "no/such/dir"}, dir.path);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.errors, "make_sample_font: cannot write " + (dir / "no/such/dir/halvern10.pk") + "\n");
 }

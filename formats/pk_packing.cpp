@@ -1,0 +1,326 @@
+#include "pk_packing.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "pk_output.h"
+
+namespace {
+
+// The largest raster that each short form's packet length can announce: pl is at most
+// 1023 in the short form (2 bits of the flag byte and 1 byte) and 196607 in the
+// extended short form (the flag's form values 4..6 and 2 bytes).
+constexpr std::int64_t short_max_raster = 1023 - pk_short_header;             // 1015
+constexpr std::int64_t extended_max_raster = 0x2FFFF - pk_extended_header;    // 196594
+
+constexpr std::int64_t max_tfm_3_bytes = (1 << 24) - 1;
+constexpr std::int64_t scaled_pixel = 1 << 16;
+
+// The largest run count that takes two nybbles with this dyn_f.
+constexpr std::int64_t two_nybble_limit(int dyn_f)
+{
+    return 208 - 15 * std::int64_t{dyn_f};
+}
+
+// The bytes of a bit map of w by h pixels (both positive): (h * w + 7) div 8, or the
+// largest 64-bit value when the product does not fit.
+std::int64_t bitmap_size(std::int64_t w, std::int64_t h)
+{
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    if (h > (most - 7) / w)
+        return most;
+    return (h * w + 7) / 8;
+}
+
+bool within(std::int64_t v, std::int64_t low, std::int64_t high)
+{
+    return v >= low && v <= high;
+}
+
+// a + b in 64 bits, wrapping rather than overflowing, so that the packet length and
+// end stay defined whatever raster size a caller hands over.
+std::int64_t wrapping_sum(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+} // namespace
+
+// The cost of a list in nybbles for every dyn_f in one pass: base is the cost with
+// dyn_f 0, and adjust[f] the change from dyn_f f - 1 to f. A count j below 14 takes
+// one nybble instead of two from dyn_f j on; a two-nybble count becomes a three-nybble
+// large number once the two-nybble range (up to 208 - 15 dyn_f) ends below it; a large
+// number gains a hexadecimal digit, two nybbles, when j - 193 + 15 dyn_f reaches the
+// next power of 16, which happens at most once up to dyn_f 13. A repeat count costs a
+// nybble more than its value as a count; a repeat count of 1 is one nybble in all.
+pk_raster_encoding choose_encoding(const std::int32_t* counts, std::size_t n, std::int64_t w,
+                                   std::int64_t h, pk_tie tie)
+{
+    pk_raster_encoding result;
+    if (w <= 0 || h <= 0)
+        return result;  // no pixels: an empty bit map
+
+    std::int64_t base = 0;
+    std::int64_t adjust[14] = {};  // adjust[1..13]; adjust[0] takes a count of 0
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t j = counts[i];
+        if (j == -1) {
+            ++base;
+            continue;
+        }
+        if (j < 0) {
+            ++base;
+            j = -j;
+        }
+        if (j < 209) {
+            base += 2;
+        } else {
+            base += 1;
+            std::int64_t k = j - 193;
+            do {
+                k /= 16;
+                base += 2;
+            } while (k >= 16);
+        }
+        if (j < 14) {
+            --adjust[j];
+        } else if (j < 209) {
+            ++adjust[(223 - j) / 15];
+        } else {
+            std::int64_t k = 16;
+            while (k * 16 < j + 3)
+                k *= 16;
+            std::int64_t t = (207 - j + k) / 15;
+            if (t >= 1 && t <= 13)
+                adjust[t] += 2;
+        }
+    }
+
+    std::int64_t best = base;
+    std::int64_t cost = base;
+    int dyn_f = 0;
+    for (int f = 1; f <= 13; ++f) {
+        cost += adjust[f];
+        if (cost <= best) {
+            best = cost;
+            dyn_f = f;
+        }
+    }
+    std::int64_t packed = (best + 1) / 2;
+    std::int64_t bitmap = bitmap_size(w, h);
+    bool use_bitmap = tie == pk_tie::packed_wins ? bitmap < packed : bitmap <= packed;
+    if (use_bitmap) {
+        result.raster_size = bitmap;
+    } else {
+        result.dyn_f = dyn_f;
+        result.raster_size = packed;
+    }
+    return result;
+}
+
+pk_form choose_form(const pk_char_fields& f, std::int64_t raster_size)
+{
+    bool extended = within(f.code, 0, 255) && within(f.tfm_width, 0, max_tfm_3_bytes) &&
+                    f.dx >= 0 && f.dx % scaled_pixel == 0 && f.dx / scaled_pixel <= 65535 &&
+                    f.dy == 0 && within(f.w, 0, 65535) && within(f.h, 0, 65535) &&
+                    within(f.hoff, -32768, 32767) && within(f.voff, -32768, 32767) &&
+                    within(raster_size, 0, extended_max_raster);
+    if (!extended)
+        return pk_form::long_form;
+    bool short_form = f.dx / scaled_pixel <= 255 && f.w <= 255 && f.h <= 255 &&
+                      within(f.hoff, -128, 127) && within(f.voff, -128, 127) &&
+                      raster_size <= short_max_raster;
+    return short_form ? pk_form::short_form : pk_form::extended_short;
+}
+
+// The flag byte: dyn_f in the high nybble, then the black-first bit (a bit map never
+// carries it), then the form bits and, in the short forms, the high bits of the
+// packet length.
+std::int64_t write_char_header(byte_file& pk, const pk_char_fields& f, pk_form form,
+                               const pk_raster_encoding& encoding, bool turn_on)
+{
+    int flag = 16 * encoding.dyn_f;
+    if (turn_on && encoding.dyn_f < pk_bitmap_dyn_f)
+        flag += 8;
+    std::int64_t end = 0;
+    switch (form) {
+    case pk_form::short_form: {
+        std::int64_t pl = wrapping_sum(encoding.raster_size, pk_short_header);
+        pk_out1(pk, flag + pl / 256);
+        pk_out1(pk, pl % 256);
+        pk_out1(pk, f.code);
+        end = wrapping_sum(file_position(pk), pl);
+        pk_out3(pk, f.tfm_width);
+        pk_out1(pk, f.dx / scaled_pixel);
+        pk_out1(pk, f.w);
+        pk_out1(pk, f.h);
+        pk_out1(pk, f.hoff);
+        pk_out1(pk, f.voff);
+        break;
+    }
+    case pk_form::extended_short: {
+        std::int64_t pl = wrapping_sum(encoding.raster_size, pk_extended_header);
+        pk_out1(pk, flag + 4 + pl / 65536);
+        pk_out2(pk, pl % 65536);
+        pk_out1(pk, f.code);
+        end = wrapping_sum(file_position(pk), pl);
+        pk_out3(pk, f.tfm_width);
+        pk_out2(pk, f.dx / scaled_pixel);
+        pk_out2(pk, f.w);
+        pk_out2(pk, f.h);
+        pk_out2(pk, f.hoff);
+        pk_out2(pk, f.voff);
+        break;
+    }
+    case pk_form::long_form: {
+        std::int64_t pl = wrapping_sum(encoding.raster_size, pk_long_header);
+        pk_out1(pk, flag + 7);
+        pk_out4(pk, pl);
+        pk_out4(pk, f.code);
+        end = wrapping_sum(file_position(pk), pl);
+        pk_out4(pk, f.tfm_width);
+        pk_out4(pk, f.dx);
+        pk_out4(pk, f.dy);
+        pk_out4(pk, f.w);
+        pk_out4(pk, f.h);
+        pk_out4(pk, f.hoff);
+        pk_out4(pk, f.voff);
+        break;
+    }
+    }
+    return end;
+}
+
+namespace {
+
+// Nybbles into bytes, high half first; a byte is written when its low half arrives,
+// and a last high half alone at the end with a low half of 0.
+struct nybble_writer {
+    byte_file& pk;
+    int held = -1;  // the high half waiting for its low half
+};
+
+void put_nybble(nybble_writer& out, std::int64_t v)
+{
+    if (out.held < 0) {
+        out.held = static_cast<int>(v);
+    } else {
+        put_byte(out.pk, static_cast<std::uint8_t>(16 * out.held + v));
+        out.held = -1;
+    }
+}
+
+// A run count (or the value of a repeat count) as a packed number.
+void put_packed_number(nybble_writer& out, std::int64_t j, int dyn_f)
+{
+    const std::int64_t m = two_nybble_limit(dyn_f);
+    if (j <= dyn_f) {
+        put_nybble(out, j);
+    } else if (j <= m) {
+        std::int64_t v = j - dyn_f - 1;
+        put_nybble(out, v / 16 + dyn_f + 1);
+        put_nybble(out, v % 16);
+    } else {
+        // A large number: v has d >= 2 hexadecimal digits; d - 1 zeros, then the digits.
+        std::int64_t v = j - m + 15;
+        std::int64_t k = 16;
+        do {
+            k *= 16;
+            put_nybble(out, 0);
+        } while (k <= v);
+        do {
+            k /= 16;
+            put_nybble(out, v / k);
+            v %= k;
+        } while (k > 1);
+    }
+}
+
+} // namespace
+
+void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f)
+{
+    nybble_writer out{pk};
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t e = counts[i];
+        if (e == -1) {
+            put_nybble(out, 15);
+        } else if (e < 0) {
+            put_nybble(out, 14);
+            put_packed_number(out, -e, dyn_f);
+        } else {
+            put_packed_number(out, e, dyn_f);
+        }
+    }
+    if (out.held >= 0)
+        put_byte(pk, static_cast<std::uint8_t>(16 * out.held));
+}
+
+// The rows are made from the runs one after the other. A repeat count met in a row
+// makes that row come out again as often as it says: each copy starts again from the
+// state saved at the row's start, and passes its own repeat count again without
+// taking it. Counts that end before the raster does leave the rest white.
+bool write_bitmap_counts(byte_file& pk, const raster_tables& tables, const std::int32_t* counts,
+                         std::size_t n, std::int64_t w, std::int64_t h, bool first_black)
+{
+    if (w <= 0 || h <= 0)
+        return true;
+    constexpr std::int64_t endless = std::numeric_limits<std::int64_t>::max();
+    bool black = !first_black;  // switched as each run count is taken
+    std::size_t next = 0;       // the next entry to take
+    std::int64_t run_left = 0;  // pixels left in the current run
+    std::int64_t repeat = 0;    // < 0: this row's repeat count; > 0: copies still to come
+    int free_bits = 8;          // of the byte being filled
+    unsigned byte = 0;
+
+    bool row_black = black;
+    std::size_t row_next = next;
+    std::int64_t row_run_left = run_left;
+    for (std::int64_t row = 0; row < h; ++row) {
+        if (repeat == 0) {
+            row_black = black;
+            row_next = next;
+            row_run_left = run_left;
+        } else {
+            black = row_black;
+            next = row_next;
+            run_left = row_run_left;
+        }
+        std::int64_t pixels_left = w;
+        while (pixels_left > 0) {
+            if (free_bits == 0) {
+                put_byte(pk, static_cast<std::uint8_t>(byte));
+                byte = 0;
+                free_bits = 8;
+            }
+            while (run_left == 0) {
+                if (next == n) {
+                    black = false;
+                    run_left = endless;
+                    break;
+                }
+                std::int64_t e = counts[next++];
+                if (e >= 0) {
+                    run_left = e;
+                    black = !black;
+                } else if (repeat == 0) {
+                    repeat = e;
+                } else if (repeat < 0) {
+                    return false;  // a second repeat count in one row
+                }
+            }
+            int take = static_cast<int>(std::min({std::int64_t{free_bits}, run_left, pixels_left}));
+            if (black)
+                byte |= tables.bit_mask[free_bits][take];
+            free_bits -= take;
+            run_left -= take;
+            pixels_left -= take;
+        }
+        if (repeat > 0)
+            --repeat;
+        else if (repeat < 0)
+            repeat = -repeat;
+    }
+    put_byte(pk, static_cast<std::uint8_t>(byte));
+    return true;
+}
