@@ -27,7 +27,7 @@ void pack_character(kestrine_run& run)
     fields.dx = ch.char_dx[ch.cur_code];
     fields.dy = ch.char_dy[ch.cur_code];
 
-    pk_encoding encoding;  // an empty raster: no raster data, written as a bit map
+    pk_raster_encoding encoding;  // an empty raster: no raster data, written as a bit map
     bool turn_on = false;
     std::int32_t count = 0;
     if (!raster_empty(store)) {
