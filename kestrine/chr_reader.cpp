@@ -1,5 +1,8 @@
 #include "chr_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "terminal.h"
 
 namespace {
@@ -14,15 +17,6 @@ bool is_paren(std::uint8_t c)
 std::uint8_t upper_case(std::uint8_t c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-
-int hex_value(std::uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Lines are indented by a fixed number of blanks per open list; a change after at
@@ -69,8 +63,14 @@ void next_hex_char(chr_reader& r)
 
 void build_char_to_code(chr_reader& r)
 {
-    for (int b = 0; b < 256; ++b)
+    for (int b = 0; b < 256; ++b) {
         r.char_to_code[b] = b >= 32 && b <= 126 ? static_cast<std::uint8_t>(b) : illegal_code;
+        r.scan_code[b] = upper_case(r.char_to_code[b]);
+        const std::uint8_t c = r.scan_code[b];
+        r.hex_digit[b] = static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                         : -1);
+    }
 }
 
 bool open_chr_file(chr_reader& r, const std::string& name)
@@ -96,7 +96,11 @@ void fill_line_buf(chr_reader& r)
     }
     text_buffer& t = r.text;
     while (r.buf_end < chr_piece_size && !r.line_done) {
-        r.line_buf[++r.buf_end] = t.data[t.piece_start++];
+        const std::size_t n = std::min(static_cast<std::size_t>(chr_piece_size - r.buf_end),
+                                       t.piece_end - t.piece_start);
+        std::memcpy(r.line_buf + r.buf_end + 1, t.data + t.piece_start, n);
+        r.buf_end += static_cast<int>(n);
+        t.piece_start += n;
         if (t.piece_start >= t.piece_end)
             r.line_done = !read_piece(r.chr_file);
     }
@@ -109,11 +113,11 @@ void fill_line_buf(chr_reader& r)
     }
 }
 
-void next_char(chr_reader& r)
+void next_char_at_edge(chr_reader& r)
 {
     while (r.scan_pos == r.buf_end)
         fill_line_buf(r);
-    std::uint8_t c = upper_case(r.char_to_code[r.line_buf[++r.scan_pos]]);
+    std::uint8_t c = r.scan_code[r.line_buf[++r.scan_pos]];
     if (c == illegal_code) {
         scan_error(r, "Illegal character in the file");
         c = '?';
@@ -131,7 +135,7 @@ void next_name_char(chr_reader& r)
         r.scan_char = ' ';
         return;
     }
-    std::uint8_t c = upper_case(r.char_to_code[r.line_buf[r.scan_pos + 1]]);
+    std::uint8_t c = r.scan_code[r.line_buf[r.scan_pos + 1]];
     if (c >= 'A' && c <= 'Z') {
         ++r.scan_pos;
         r.scan_char = c;
@@ -168,9 +172,9 @@ bool next_string_char(chr_reader& r)
     return false;
 }
 
-bool next_hex_byte(chr_reader& r)
+bool next_hex_byte_at_edge(chr_reader& r)
 {
-    int d = hex_value(r.scan_char);
+    int d = r.hex_digit[r.scan_char];
     if (d < 0) {
         if (r.scan_char != ' ' && !is_paren(r.scan_char))
             untake_char(r);
@@ -179,7 +183,7 @@ bool next_hex_byte(chr_reader& r)
     int v = 16 * d;
     next_hex_char(r);
     if (r.scan_char != ' ' && !is_paren(r.scan_char)) {
-        d = hex_value(r.scan_char);
+        d = r.hex_digit[r.scan_char];
         if (d >= 0) {
             v += d;
             next_hex_char(r);

@@ -263,11 +263,16 @@ void end_hex_row(chr_reader& r, raster_source& src)
 // boundary are one run.
 row_item next_hex_item(kestrine_run& run, raster_source& src)
 {
+    chr_reader& r = run.reader;
+    constexpr int byte_pixels = 8;
     std::int64_t s = src.hex_white;
-    next_hex_run(run, src);
-    while (!src.hex_black && src.hex_run > 0) {
-        s += src.hex_run;
+    for (;;) {
+        if (r.string_byte == 0)
+            s += byte_pixels * take_uniform_bytes(r, '0');  // whole white bytes at once
         next_hex_run(run, src);
+        if (src.hex_black || src.hex_run == 0)
+            break;
+        s += src.hex_run;
     }
     if (src.hex_run == 0) {
         end_hex_row(run.reader, src);
@@ -276,10 +281,13 @@ row_item next_hex_item(kestrine_run& run, raster_source& src)
         return end_of_row;
     }
     std::int64_t e = s + src.hex_run;
-    next_hex_run(run, src);
-    while (src.hex_black && src.hex_run > 0) {
-        e += src.hex_run;
+    for (;;) {
+        if (r.string_byte == 0)
+            e += byte_pixels * take_uniform_bytes(r, 'F');  // whole black bytes at once
         next_hex_run(run, src);
+        if (!src.hex_black || src.hex_run == 0)
+            break;
+        e += src.hex_run;
     }
     if (src.hex_run == 0) {
         end_hex_row(run.reader, src);
