@@ -1,59 +1,79 @@
 #!/usr/bin/env bash
-# Times the start-up of the TFM search: Lumbrel run with no arguments and an empty
+# Measures the start-up of the TFM search: Lumbrel run with no arguments and an empty
 # reply to its prompt does the whole search set-up (texmf.cnf, environment, walking
 # the search path into the directory cache) and then stops after its usage line.
-# Run from the repository root:
 #
-#   bench/search_setup.sh [BUILD_DIR [TEXMF_DIST]]
+# Usage: bench/search_setup.sh [BUILD_DIR [TEXMF_DIST]]        (from any directory)
 #
-# BUILD_DIR defaults to build; TEXMF_DIST to the texmf-dist tree of the installed TeX
-# (/usr/share/texlive/texmf-dist). Three set-ups are timed:
+# BUILD_DIR (default: build in the source tree) holds a Release build of the programs:
+#   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j2
+# TEXMF_DIST is the texmf-dist tree of the installed TeX (default
+# /usr/share/texlive/texmf-dist). Three set-ups are measured:
 #   baseline   TFMFONTS names one empty directory (program start and nothing to walk)
 #   built-in   the built-in path ".;~fonts/tfm/*/*;%tfm/*/*" with TEXMF at the tree
 #   recursive  TFMFONTS=TEXMF_DIST// (the tree and every directory below it)
-# Each timing is one batch of REPEAT runs; the median of BATCHES batches is reported
-# per run. REPEAT and BATCHES may be set in the environment.
+# For each: the instructions of one run (valgrind --tool=callgrind, the figure that
+# holds on a busy machine) and the wall time per run, the median of BATCHES batches of
+# REPEAT runs (REPEAT and BATCHES may be set in the environment). Installs valgrind and
+# Debian's TeX tree when they are missing.
 set -euo pipefail
+export LC_ALL=C
 
-build_dir=${1:-build}
+case "${1:-}" in
+    -h|--help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build_arg=${1:-$(dirname "$here")/build}
 texmf=${2:-/usr/share/texlive/texmf-dist}
 repeat=${REPEAT:-50}
 batches=${BATCHES:-7}
 
-lumbrel=$(cd "$build_dir" && pwd)/bin/lumbrel
-if [ ! -x "$lumbrel" ]; then
-    echo "search_setup: no $lumbrel (build the lumbrel target first)" >&2
-    exit 1
-fi
-if [ ! -d "$texmf/fonts/tfm" ]; then
-    echo "search_setup: no TeX tree at $texmf" >&2
-    exit 1
+packages=(valgrind texlive-base)
+installed() {
+    local status
+    status=$(dpkg -s "$1" 2>/dev/null) || return 1
+    grep -q '^Status: install ok installed' <<<"$status"
+}
+if command -v dpkg >/dev/null 2>&1; then
+    missing=()
+    for p in "${packages[@]}"; do
+        installed "$p" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "search_setup: installing ${missing[*]}"
+        sudo=()
+        if [ "$(id -u)" -ne 0 ]; then
+            sudo=(sudo -n)
+        fi
+        export DEBIAN_FRONTEND=noninteractive
+        "${sudo[@]}" apt-get update </dev/null
+        "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+    fi
 fi
 
-# A short working directory: search path components of more than 12 characters find
-# nothing, and "." is part of the built-in path.
+lumbrel=$(cd "$build_arg" 2>/dev/null && pwd)/bin/lumbrel || lumbrel=$build_arg/bin/lumbrel
+if [ ! -x "$lumbrel" ]; then
+    echo "search_setup: no $lumbrel; make a Release build first:" >&2
+    echo "  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j2" >&2
+    exit 1
+fi
+texmf=$(cd "$texmf" 2>/dev/null && pwd) || true
+if [ ! -d "$texmf/fonts/tfm" ]; then
+    echo "search_setup: no TeX tree at ${2:-/usr/share/texlive/texmf-dist}" >&2
+    exit 1
+fi
+command -v valgrind >/dev/null 2>&1 || { echo "search_setup: valgrind is missing" >&2; exit 1; }
+
+# A short working directory: "." is part of the built-in path, and the walk stores no
+# directory of 256 or more characters.
 work=$(mktemp -d /tmp/srchbXXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/empty"
 cd "$work"
 unset TEXMFCNF TFMFONTS TEMPFONTS TEXMF
 
-# Seconds per run: the median of the batches.
-time_runs() {
-    local times=()
-    for ((b = 0; b < batches; b++)); do
-        local start end
-        start=$(date +%s.%N)
-        for ((r = 0; r < repeat; r++)); do
-            env "$@" "$lumbrel" </dev/null >/dev/null
-        done
-        end=$(date +%s.%N)
-        times+=("$(echo "($end - $start) / $repeat" | bc -l)")
-    done
-    printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((batches + 1) / 2))p"
-}
-
-# The set-up must succeed (exit code 0 after the usage line) for the timing to mean
+# The set-up must succeed (exit code 0 after the usage line) for a figure to mean
 # anything: a cache overflow would stop it early.
 check() {
     local out
@@ -64,17 +84,46 @@ check() {
     fi
 }
 
-check TFMFONTS="$work/empty"
-check TEXMF="$texmf"
-check TFMFONTS="$texmf//"
+# Instructions of one run with the setting NAME=VALUE (in a subshell, as the timed
+# runs: the setting goes no further).
+instructions() {
+    (export "${1?}"
+     valgrind --tool=callgrind --callgrind-out-file="$work/profile" \
+         "$lumbrel" </dev/null >/dev/null 2>/dev/null)
+    sed -n 's/^summary: *//p' "$work/profile"
+}
 
-dirs=$(find -L "$texmf" -type d ! -name '.*' | wc -l)
-baseline=$(time_runs TFMFONTS="$work/empty")
-builtin=$(time_runs TEXMF="$texmf")
-recursive=$(time_runs TFMFONTS="$texmf//")
+# Milliseconds per run with the setting NAME=VALUE: the median of the batches.
+time_runs() {
+    local b r start end
+    export "${1?}"
+    for ((b = 0; b < batches; b++)); do
+        start=$EPOCHREALTIME
+        for ((r = 0; r < repeat; r++)); do
+            "$lumbrel" </dev/null >/dev/null
+        done
+        end=$EPOCHREALTIME
+        echo "$start $end"
+    done | awk -v n="$repeat" '{ print ($2 - $1) * 1000 / n }' | sort -g |
+        awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
 
-ms() { printf '%.3f ms' "$(echo "$1 * 1000" | bc -l)"; }
-echo "search set-up, Lumbrel with no arguments, median of $batches batches of $repeat runs"
-echo "  baseline (nothing to walk):          $(ms "$baseline")"
-echo "  built-in path, TEXMF=$texmf:  $(ms "$builtin")  (set-up $(ms "$(echo "$builtin - $baseline" | bc -l)"))"
-echo "  TFMFONTS=$texmf// ($dirs directories):  $(ms "$recursive")  (set-up $(ms "$(echo "$recursive - $baseline" | bc -l)"))"
+setups=("TFMFONTS=$work/empty" "TEXMF=$texmf" "TFMFONTS=$texmf//")
+labels=("baseline (nothing to walk)" "built-in path, TEXMF=$texmf"
+        "TFMFONTS=$texmf// ($(find -L "$texmf" -type d ! -name '.*' | wc -l) directories)")
+for s in "${setups[@]}"; do
+    check "$s"
+done
+
+echo "search set-up, Lumbrel with no arguments: instructions of one run (callgrind) and"
+echo "wall time per run (median of $batches batches of $repeat runs); set-up = beyond the baseline"
+base_ir=
+base_ms=
+for i in "${!setups[@]}"; do
+    ir=$(instructions "${setups[$i]}")
+    ms=$(time_runs "${setups[$i]}")  # a subshell: the setting goes no further
+    base_ir=${base_ir:-$ir}
+    base_ms=${base_ms:-$ms}
+    awk -v l="${labels[$i]}" -v ir="$ir" -v ms="$ms" -v bi="$base_ir" -v bm="$base_ms" \
+        'BEGIN { printf "  %s:\n    %d instructions (set-up %d), %.3f ms (set-up %.3f ms)\n", l, ir, ir - bi, ms, ms - bm }'
+done

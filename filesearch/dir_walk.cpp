@@ -11,13 +11,13 @@ struct walk_state {
     bool current_dir = false;
     // The directories from the root down to work_path: one of them met again below
     // (a symbolic link pointing back up) is not entered, so a walk always ends.
-    std::vector<dir_identity> branch;
+    std::vector<file_identity> branch;
     found_list* found = nullptr;
 };
 
-bool on_branch(const walk_state& walk, const dir_identity& id)
+bool on_branch(const walk_state& walk, const file_identity& id)
 {
-    for (const dir_identity& d : walk.branch)
+    for (const file_identity& d : walk.branch)
         if (d == id)
             return true;
     return false;
@@ -61,7 +61,7 @@ void walk_from(walk_state& walk, std::size_t pos)
     }
     std::size_t start = pos + 1;
     std::size_t end = pattern.find(dir_separator, start);
-    if (end == std::string::npos || end - start > max_component)
+    if (end == std::string::npos)
         return;
 
     if (end == start) {
@@ -100,7 +100,7 @@ void walk_dirs(found_list& found, const search_state& search, const std::string&
     walk.pattern = expand_path(element);
     walk.work_path = std::string(1, dir_separator);
     walk.found = &found;
-    dir_identity root;
+    file_identity root;
     if (!directory_identity(walk.work_path, root))
         return;
     walk.branch.push_back(root);

@@ -11,10 +11,9 @@
 #include "search.h"
 
 // A directory whose path (with its trailing "/") is this long or longer is not kept:
-// every cached path must fit its length byte.
+// every cached path must fit its length byte. A component of a search path element
+// may have any length.
 inline constexpr std::size_t max_work_path = 256;
-// A component of the search path longer than this finds nothing.
-inline constexpr std::size_t max_component = 12;
 
 struct found_dir {
     std::string path;   // absolute, ending in "/"

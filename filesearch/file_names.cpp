@@ -83,12 +83,14 @@ void compose_output_name(file_names& names)
 
 void abort_not_found(const file_names& names)
 {
+    term_start_message();
     term_line("! File " + names.cur_name + " not found");
     stop_program(exit_fatal);
 }
 
 void abort_no_output(const file_names& names)
 {
+    term_start_message();
     term_line("! Unable to open output file " + names.cur_name);
     stop_program(exit_fatal);
 }

@@ -1,11 +1,13 @@
 #include "platform.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +59,11 @@ bool is_regular_file(const std::string& path)
 }
 
 namespace {
+
+file_identity identity_of(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 std::string current_directory()
 {
@@ -113,13 +120,12 @@ std::string expand_path(std::string_view path)
     return result;
 }
 
-bool directory_identity(const std::string& path, dir_identity& id)
+bool directory_identity(const std::string& path, file_identity& id)
 {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    id.device = static_cast<std::uint64_t>(st.st_dev);
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id = identity_of(st);
     return true;
 }
 
@@ -170,9 +176,127 @@ std::vector<subdirectory> list_subdirectories(const std::string& dir, std::strin
         struct stat st;
         if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode))
             continue;
-        found.push_back({std::move(name), {static_cast<std::uint64_t>(st.st_dev),
-                                           static_cast<std::uint64_t>(st.st_ino)}});
+        found.push_back({std::move(name), identity_of(st)});
     }
     ::closedir(listing);
     return found;
+}
+
+host_file open_existing(const std::string& path)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+host_file create_file(const std::string& path, std::span<const file_identity> keep)
+{
+    // Opened without truncating first: only a file that is none of those to keep is
+    // emptied, and no name can change its file between the test and the truncation.
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return no_host_file;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 ||
+        std::find(keep.begin(), keep.end(), identity_of(st)) != keep.end()) {
+        ::close(fd);
+        return no_host_file;
+    }
+    // Only an ordinary file has a length to cut, as with O_TRUNC: a device or a pipe
+    // is written as it is.
+    if (S_ISREG(st.st_mode)) {
+        int done;
+        do
+            done = ::ftruncate(fd, 0);
+        while (done != 0 && errno == EINTR);
+        if (done != 0) {
+            ::close(fd);
+            return no_host_file;
+        }
+    }
+    return fd;
+}
+
+namespace {
+
+// Reads until size bytes are in or the file ends: from the file's own position, or,
+// when at is not negative, from byte at on (the file's position is then left alone).
+bool read_into(host_file f, std::int64_t at, std::uint8_t* data, std::size_t size,
+               std::size_t& got)
+{
+    got = 0;
+    while (got < size) {
+        ssize_t n = at < 0 ? ::read(f, data + got, size - got)
+                           : ::pread(f, data + got, size - got, static_cast<off_t>(at) +
+                                                                   static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool read_bytes(host_file f, std::uint8_t* data, std::size_t size, std::size_t& got)
+{
+    return read_into(f, -1, data, size, got);
+}
+
+bool read_bytes_at(host_file f, std::uint64_t position, std::uint8_t* data, std::size_t size,
+                   std::size_t& got)
+{
+    return read_into(f, static_cast<std::int64_t>(position), data, size, got);
+}
+
+bool write_bytes(host_file f, const std::uint8_t* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(f, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void close_host_file(host_file f)
+{
+    if (f != no_host_file)
+        ::close(f);
+}
+
+file_identity host_file_identity(host_file f)
+{
+    struct stat st;
+    return ::fstat(f, &st) == 0 ? identity_of(st) : file_identity{};
+}
+
+int io_error_number()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+std::string io_error_reason(int error_number)
+{
+    return std::strerror(error_number);
+}
+
+void ignore_broken_pipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
 }

@@ -2,7 +2,9 @@
 // system. No other code of the toolset knows that it runs on a POSIX system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,24 +39,24 @@ bool is_regular_file(const std::string& path);
 // Symbolic links are not resolved and letter case is never changed.
 std::string expand_path(std::string_view path);
 
-// What makes a directory the same directory whatever path reached it.
-struct dir_identity {
+// What makes a file or directory the same one whatever path reached it.
+struct file_identity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
 
-inline bool operator==(const dir_identity& a, const dir_identity& b)
+inline bool operator==(const file_identity& a, const file_identity& b)
 {
     return a.device == b.device && a.inode == b.inode;
 }
 
 // True when the path names a directory (after following symbolic links); id then
 // identifies it.
-bool directory_identity(const std::string& path, dir_identity& id);
+bool directory_identity(const std::string& path, file_identity& id);
 
 struct subdirectory {
     std::string name;
-    dir_identity id;
+    file_identity id;
 };
 
 // "*" matches any run of characters (also none), "?" exactly one; everything else
@@ -66,3 +68,41 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 // names, so that the result does not depend on the order the file system keeps.
 // Empty when dir cannot be listed.
 std::vector<subdirectory> list_subdirectories(const std::string& dir, std::string_view pattern);
+
+// ---- Files
+
+// An open file of the host; no_host_file when there is none.
+using host_file = int;
+inline constexpr host_file no_host_file = -1;
+
+// Opens an existing file for reading; no_host_file when it cannot be opened.
+host_file open_existing(const std::string& path);
+
+// Creates the file for writing, or empties it when it exists, with mode 0666 less the
+// umask. An existing file that is one of the files in keep (an input of the run) is
+// left as it is and no_host_file returned, as when the file cannot be created.
+host_file create_file(const std::string& path, std::span<const file_identity> keep = {});
+
+// Reads until size bytes are in, or the file ends; got says how many. False on an
+// error, with the system's reason left for io_error_reason.
+bool read_bytes(host_file f, std::uint8_t* data, std::size_t size, std::size_t& got);
+
+// The same from the given byte position of the file, which stays where it was.
+bool read_bytes_at(host_file f, std::uint64_t position, std::uint8_t* data, std::size_t size,
+                   std::size_t& got);
+
+// Writes all size bytes; false on an error, the reason left for io_error_reason.
+bool write_bytes(host_file f, const std::uint8_t* data, std::size_t size);
+
+// Closes the file; an error on closing is ignored.
+void close_host_file(host_file f);
+
+// The identity of an open file.
+file_identity host_file_identity(host_file f);
+
+// The error number and the words for the last failed operation above (never 0).
+int io_error_number();
+std::string io_error_reason(int error_number);
+
+// A write to a closed pipe fails like any other write instead of ending the program.
+void ignore_broken_pipes();

@@ -1,9 +1,5 @@
 #include "record_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "program_stop.h"
@@ -11,8 +7,9 @@
 
 void io_error(const std::string& name)
 {
-    int err = errno != 0 ? errno : EIO;
-    term_line("! I/O error on " + name + ": " + std::strerror(err));
+    const int err = io_error_number();
+    term_start_message();
+    term_line("! I/O error on " + name + ": " + io_error_reason(err));
     term_flush();
     stop_program(err);
 }
@@ -20,8 +17,7 @@ void io_error(const std::string& name)
 template <std::size_t R>
 record_file<R>::~record_file()
 {
-    if (fd >= 0)
-        ::close(fd);
+    close_host_file(fd);
 }
 
 template <std::size_t R>
@@ -35,8 +31,8 @@ bool open_read(record_file<R>& f)
 {
     if (f.state != file_state::closed)
         close_file(f);
-    int fd = ::open(f.name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    host_file fd = open_existing(f.name);
+    if (fd == no_host_file)
         return false;
     f.fd = fd;
     f.buffer = std::make_unique<std::uint8_t[]>(file_buffer_size);
@@ -49,12 +45,12 @@ bool open_read(record_file<R>& f)
 }
 
 template <std::size_t R>
-bool open_write(record_file<R>& f)
+bool open_write(record_file<R>& f, std::span<const file_identity> keep)
 {
     if (f.state != file_state::closed)
         close_file(f);
-    int fd = ::open(f.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    host_file fd = create_file(f.name, keep);
+    if (fd == no_host_file)
         return false;
     f.fd = fd;
     f.buffer = std::make_unique<std::uint8_t[]>(file_buffer_size);
@@ -70,16 +66,10 @@ void fill_buffer(record_file<R>& f)
     f.position += static_cast<std::uint32_t>(f.count);
     f.index = 0;
     std::size_t got = 0;
-    while (!f.eof_seen && got < file_buffer_size) {
-        ssize_t n = ::read(f.fd, f.buffer.get() + got, file_buffer_size - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+    if (!f.eof_seen) {
+        if (!read_bytes(f.fd, f.buffer.get(), file_buffer_size, got))
             io_error(f.name);
-        }
-        if (n == 0)
-            f.eof_seen = true;
-        got += static_cast<std::size_t>(n);
+        f.eof_seen = got < file_buffer_size;
     }
     f.count = got / R;
     if (f.count == 0)
@@ -89,17 +79,8 @@ void fill_buffer(record_file<R>& f)
 template <std::size_t R>
 void flush_buffer(record_file<R>& f)
 {
-    std::size_t bytes = f.index * R;
-    std::size_t done = 0;
-    while (done < bytes) {
-        ssize_t n = ::write(f.fd, f.buffer.get() + done, bytes - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            io_error(f.name);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!write_bytes(f.fd, f.buffer.get(), f.index * R))
+        io_error(f.name);
     f.position += static_cast<std::uint32_t>(f.index);
     f.index = 0;
 }
@@ -111,18 +92,17 @@ void close_file(record_file<R>& f)
         flush_buffer(f);
     f.buffer.reset();
     f.state = file_state::closed;
-    if (f.fd >= 0)
-        ::close(f.fd);
-    f.fd = -1;
+    close_host_file(f.fd);
+    f.fd = no_host_file;
 }
 
-#define INSTANTIATE_RECORD_FILE(R)                                   \
-    template struct record_file<R>;                                  \
-    template void assign_file(record_file<R>&, const std::string&);  \
-    template bool open_read(record_file<R>&);                        \
-    template bool open_write(record_file<R>&);                       \
-    template void close_file(record_file<R>&);                       \
-    template void fill_buffer(record_file<R>&);                      \
+#define INSTANTIATE_RECORD_FILE(R)                                                \
+    template struct record_file<R>;                                               \
+    template void assign_file(record_file<R>&, const std::string&);               \
+    template bool open_read(record_file<R>&);                                     \
+    template bool open_write(record_file<R>&, std::span<const file_identity>);    \
+    template void close_file(record_file<R>&);                                    \
+    template void fill_buffer(record_file<R>&);                                   \
     template void flush_buffer(record_file<R>&);
 
 INSTANTIATE_RECORD_FILE(1)

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+
+#include "platform.h"
 
 inline constexpr std::size_t file_buffer_size = 4096;
 
@@ -19,7 +22,7 @@ struct record_file {
     static constexpr std::size_t record_size = RecordSize;
     static constexpr std::size_t records_per_buffer = file_buffer_size / RecordSize;
 
-    int fd = -1;
+    host_file fd = no_host_file;
     std::string name;             // the path the file is bound to
     std::uint32_t position = 0;   // records transferred before the buffer contents
     std::size_t index = 0;        // next record in the buffer
@@ -42,8 +45,10 @@ using word_file = record_file<4>;
 template <std::size_t R> void assign_file(record_file<R>& f, const std::string& name);
 // Opens an existing file; false (nothing printed) if it cannot be opened.
 template <std::size_t R> bool open_read(record_file<R>& f);
-// Creates or truncates; false (nothing printed) if that fails.
-template <std::size_t R> bool open_write(record_file<R>& f);
+// Creates or truncates; false (nothing printed) if that fails, or if the file is one of
+// those to keep (the inputs of the run), which is then left as it is.
+template <std::size_t R>
+bool open_write(record_file<R>& f, std::span<const file_identity> keep = {});
 // Flushes pending output, releases the buffer, closes. Errors on closing are ignored.
 template <std::size_t R> void close_file(record_file<R>& f);
 // Refills the buffer of a file being read.
@@ -99,6 +104,13 @@ inline void put_word(word_file& f, std::int32_t value)
     p[1] = static_cast<std::uint8_t>(w >> 16);
     p[2] = static_cast<std::uint8_t>(w >> 8);
     p[3] = static_cast<std::uint8_t>(w);
+}
+
+// The identity (device and inode) of an open file.
+template <std::size_t R>
+inline file_identity identity_of(const record_file<R>& f)
+{
+    return host_file_identity(f.fd);
 }
 
 // A failed read, write or positioning: "! I/O error on <name>: <reason>", and the

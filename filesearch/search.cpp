@@ -21,3 +21,11 @@ void search_setup(search_state& search, std::string_view argv0)
         walk_dirs(found, search, element);
     store_dir_cache(search, found);
 }
+
+void open_tfm_file(file_names& names, const search_state& search, word_file& tfm)
+{
+    names.cur_name = names.in_name + ".tfm";
+    assign_file(tfm, find_tfm(search, names.cur_name));
+    if (!open_read(tfm))
+        abort_not_found(names);
+}

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "file_names.h"
+#include "record_file.h"
+
 // What the search keeps for the whole run.
 struct search_state {
     std::string prog_name;    // the program's file name, at most 8 characters
@@ -30,3 +33,7 @@ void search_setup(search_state& search, std::string_view argv0);
 // when no directory holds it. A name with a directory is looked for there only;
 // otherwise the current directory is tried first, then every cached directory in order.
 std::string find_tfm(const search_state& search, const std::string& tfm_name);
+
+// cur_name := in_name + ".tfm" (the input's name, whatever its directory); opens the
+// file that find_tfm finds for it, or stops with "! File <cur_name> not found".
+void open_tfm_file(file_names& names, const search_state& search, word_file& tfm);

@@ -9,7 +9,9 @@
 struct terminal {
     std::FILE* out = stdout;
     std::FILE* in = stdin;
-    bool broken = false;  // a write failed: nothing more is written
+    bool broken = false;       // a write failed: nothing more is written
+    bool line_open = false;    // the last line written has no line end yet
+    bool skip_line_feed = false;  // the last reply ended with a carriage return
 };
 
 // The one terminal of the run; a test may point it at other streams.
@@ -25,9 +27,18 @@ inline void term_line(std::string_view text)
 }
 void term_flush();
 
-// Flushes what was written (a prompt has no line end), then reads one line.
-// The line end is not part of the result; end of input gives an empty reply.
+// Before a "!" message: a line that has something on it (the progress line) is ended
+// with a blank and a line end, so that the message starts a line of its own.
+void term_start_message();
+
+// Flushes what was written (a prompt has no line end), then reads one line. A line
+// ends with a line feed, a carriage return, or both; the line end is not part of the
+// result. End of input gives an empty reply.
 std::string term_read_line();
+
+// True once standard input has ended (or can no longer be read), so that an empty
+// reply can be told from an empty line.
+bool term_input_ended();
 
 // At the start of a run: a write to a closed pipe is reported like any other failed
 // write, instead of ending the program silently.

@@ -1,10 +1,5 @@
 #include "text_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "record_file.h"
 
 namespace {
@@ -16,18 +11,8 @@ constexpr std::uint8_t line_feed = 10;
 void read_block(text_reader& r)
 {
     std::size_t got = 0;
-    while (got < text_buf_size) {
-        ssize_t n = ::pread(r.fd, r.shared->data + got, text_buf_size - got,
-                            static_cast<off_t>(r.position + got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            io_error(r.name);
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    if (!read_bytes_at(r.fd, r.position, r.shared->data, text_buf_size, got))
+        io_error(r.name);
     r.count = got;
     if (got < text_buf_size)
         r.shared->data[got] = text_end_byte;
@@ -51,8 +36,7 @@ void step(text_reader& r)
 
 text_reader::~text_reader()
 {
-    if (fd >= 0)
-        ::close(fd);
+    close_host_file(fd);
     if (shared != nullptr && shared->owner == this)
         shared->owner = nullptr;
 }
@@ -61,8 +45,8 @@ bool open_text_reader(text_reader& r, text_buffer& shared, const std::string& na
 {
     close_text_reader(r);
     r.name = name;
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    host_file fd = open_existing(name);
+    if (fd == no_host_file)
         return false;
     r.fd = fd;
     r.shared = &shared;
@@ -118,9 +102,8 @@ bool read_piece(text_reader& r)
 
 void close_text_reader(text_reader& r)
 {
-    if (r.fd >= 0)
-        ::close(r.fd);
-    r.fd = -1;
+    close_host_file(r.fd);
+    r.fd = no_host_file;
     if (r.shared != nullptr && r.shared->owner == &r)
         r.shared->owner = nullptr;
     r.state = text_state::closed;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform.h"
+
 inline constexpr std::size_t text_buf_size = 1024;
 inline constexpr std::uint8_t text_end_byte = 26;
 
@@ -24,7 +26,7 @@ enum class text_state : std::uint8_t { closed = 0, reading = 1, at_end = 2 };
 
 struct text_reader {
     text_buffer* shared = nullptr;
-    int fd = -1;
+    host_file fd = no_host_file;
     std::string name;
     std::uint32_t position = 0;  // bytes before the block in the buffer
     std::size_t index = 0;
@@ -51,3 +53,9 @@ inline bool text_at_end(const text_reader& r)
 }
 
 void close_text_reader(text_reader& r);
+
+// The identity (device and inode) of an open reader's file.
+inline file_identity identity_of(const text_reader& r)
+{
+    return host_file_identity(r.fd);
+}

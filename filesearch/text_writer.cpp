@@ -1,16 +1,10 @@
 #include "text_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "record_file.h"
 
 text_writer::~text_writer()
 {
-    if (fd >= 0)
-        ::close(fd);
+    close_host_file(fd);
 }
 
 void assign_text_writer(text_writer& w, const std::string& name)
@@ -20,10 +14,10 @@ void assign_text_writer(text_writer& w, const std::string& name)
     w.used = 0;
 }
 
-bool open_text_writer(text_writer& w)
+bool open_text_writer(text_writer& w, std::span<const file_identity> keep)
 {
-    int fd = ::open(w.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    host_file fd = create_file(w.name, keep);
+    if (fd == no_host_file) {
         w.buffer.reset();
         return false;
     }
@@ -34,25 +28,17 @@ bool open_text_writer(text_writer& w)
 
 void flush_text_writer(text_writer& w)
 {
-    std::size_t done = 0;
-    while (done < w.used) {
-        ssize_t n = ::write(w.fd, w.buffer.get() + done, w.used - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            io_error(w.name);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!write_bytes(w.fd, reinterpret_cast<const std::uint8_t*>(w.buffer.get()), w.used))
+        io_error(w.name);
     w.used = 0;
 }
 
 void close_text_writer(text_writer& w)
 {
-    if (w.fd < 0)
+    if (w.fd == no_host_file)
         return;
     flush_text_writer(w);
-    ::close(w.fd);
-    w.fd = -1;
+    close_host_file(w.fd);
+    w.fd = no_host_file;
     w.buffer.reset();
 }

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform.h"
 
 inline constexpr std::size_t text_writer_buffer_size = 4096;
 
 struct text_writer {
-    int fd = -1;
+    host_file fd = no_host_file;
     std::string name;
     std::unique_ptr<char[]> buffer;  // attached between assign and close
     std::size_t used = 0;
@@ -22,12 +25,18 @@ struct text_writer {
 };
 
 void assign_text_writer(text_writer& w, const std::string& name);
-// Creates or truncates; on failure releases the buffer and returns false.
-bool open_text_writer(text_writer& w);
+// Creates or truncates; on failure releases the buffer and returns false. A file that
+// is one of those to keep (the inputs of the run) is left as it is: a failure too.
+bool open_text_writer(text_writer& w, std::span<const file_identity> keep = {});
 // Flushes, closes (errors on closing are ignored) and releases the buffer.
 void close_text_writer(text_writer& w);
 
 void flush_text_writer(text_writer& w);
+
+inline bool text_writer_open(const text_writer& w)
+{
+    return w.fd != no_host_file;
+}
 
 inline void write_text(text_writer& w, std::string_view text)
 {

@@ -1,24 +1,25 @@
-// Lumbrel turns a PK packed font into a CHR file, checking it against the font's
-// TFM file on the way. Everything a run keeps lives in one lumbrel_state; the
-// driver's operations that the character decoder uses are declared here too.
+// Lumbrel turns a PK packed font into a CHR file, checking it against the font's TFM
+// file on the way. Everything a run keeps lives in one lumbrel_run, so that a fresh
+// one is a fresh run; the operations the parts of the program share are declared here.
+//
+// The parts: driver (the phases of a run and its stops), pk_window (the PK file read
+// through its window), decode_character (one character packet), check_character (its
+// header against the TFM file and earlier packets), decode_raster (its runs and rows),
+// write_character and chr_writer (the CHR text).
 #pragma once
 
 #include <cstdint>
 
 #include "chr_writer.h"
-#include "decode_character.h"
 #include "file_names.h"
-#include "fixed_point.h"
 #include "pk_window.h"
+#include "progress_line.h"
 #include "raster_tables.h"
-#include "program_stop.h"
 #include "record_file.h"
 #include "search.h"
 #include "tfm.h"
 
-inline constexpr int progress_per_line = 8;
-
-struct lumbrel_state {
+struct lumbrel_run {
     search_state search;
     file_names names;
     pk_window window;      // the PK file and the window it is read through
@@ -44,31 +45,15 @@ struct lumbrel_state {
 
     bool pk_ok = true;         // false once a "Bad PK file: " message was given
     bool tfm_missing = false;  // a PK character the TFM file lacks
-    int progress_count = 0;    // character codes on the current terminal line
+    progress_line progress;    // character codes on the current terminal line
 };
-
-// The whole run: search set-up, banner, names, files, conversion, finish. Stops
-// through program_stop on every exit but the normal end.
-void run_lumbrel(lumbrel_state& run, int argc, char** argv);
 
 // Shows a packet's code on the terminal, eight to a line: "'" and three octal
 // digits, then "." and the extension when it is not 0.
-void progress_code(lumbrel_state& run, int code, std::int32_t extension);
-
-// Ends a progress line that has codes on it, so that a message gets its own line.
-void progress_break(lumbrel_state& run);
+void progress_code(lumbrel_run& run, int code, std::int32_t extension);
 
 // "Bad PK file: <text>" on its own line; the closing comment will say that the data
 // has been changed.
-void report_bad_pk(lumbrel_state& run, const char* text);
+void report_bad_pk(lumbrel_run& run, const char* text);
 // "Warning: <text>" on its own line.
-void report_warning(lumbrel_state& run, const char* text);
-
-// Closes every open CHR list, writes the closing comments and closes the CHR file.
-void finish_chr_file(lumbrel_state& run);
-
-// The fatal stops: the message where the cursor stands, the CHR file finished,
-// exit code 4.
-[[noreturn]] void bad_pk_file(lumbrel_state& run);
-[[noreturn]] void bad_tfm(lumbrel_state& run);
-[[noreturn]] void pk_too_big(lumbrel_state& run);
+void report_warning(lumbrel_run& run, const char* text);

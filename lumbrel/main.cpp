@@ -1,18 +1,9 @@
-#include <memory>
-
-#include "lumbrel.h"
-#include "program_stop.h"
-#include "terminal.h"
+// Lumbrel's entry: the terminal started, the driver run on a fresh lumbrel_run, and the
+// way the run ended turned into the exit status.
+#include "driver.h"
+#include "program_main.h"
 
 int main(int argc, char** argv)
 {
-    start_terminal();
-    auto run = std::make_unique<lumbrel_state>();
-    int exit_code = 0;
-    try {
-        run_lumbrel(*run, argc, argv);
-    } catch (const program_stop& stop) {
-        exit_code = stop.exit_code;
-    }
-    return end_terminal(exit_code);
+    return program_main<lumbrel_run, run_lumbrel>(argc, argv);
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "lumbrel.h"
+#include "driver.h"
 
 bool allocate_pk_window(pk_window& window)
 {
@@ -12,7 +12,7 @@ bool allocate_pk_window(pk_window& window)
     return window.bytes != nullptr;
 }
 
-void pk_need(lumbrel_state& run, std::int64_t n)
+void pk_need(lumbrel_run& run, std::int64_t n)
 {
     pk_window& w = run.window;
     if (w.limit - w.position > n)
@@ -32,7 +32,7 @@ void pk_need(lumbrel_state& run, std::int64_t n)
         bad_pk_file(run);
 }
 
-std::int32_t pk_positive_quad(lumbrel_state& run)
+std::int32_t pk_positive_quad(lumbrel_run& run)
 {
     std::int32_t v = pk_quad(run.window);
     if (v < 0)

@@ -15,7 +15,7 @@
 
 inline constexpr std::int32_t pk_window_size = 30000;
 
-struct lumbrel_state;
+struct lumbrel_run;
 
 struct pk_window {
     byte_file file;                       // the PK file
@@ -32,18 +32,13 @@ bool allocate_pk_window(pk_window& window);
 // before the mark are given up and the window is filled from the file. Stops the run
 // when the command cannot fit ("The PK file is bigger than I can handle!") or when
 // the file ends too early (bad PK file).
-void pk_need(lumbrel_state& run, std::int64_t n);
+void pk_need(lumbrel_run& run, std::int64_t n);
 
 // The read operations, big-endian; the caller has made the bytes available with
 // pk_need.
 inline int pk_byte(pk_window& w)
 {
     return w.bytes[w.position++];
-}
-
-inline int pk_signed_byte(pk_window& w)
-{
-    return static_cast<std::int8_t>(w.bytes[w.position++]);
 }
 
 inline std::uint32_t pk_unsigned(pk_window& w, int length)
@@ -54,31 +49,16 @@ inline std::uint32_t pk_unsigned(pk_window& w, int length)
     return v;
 }
 
-inline std::int32_t pk_pair(pk_window& w)
-{
-    return static_cast<std::int32_t>(pk_unsigned(w, 2));
-}
-
-inline std::int32_t pk_signed_pair(pk_window& w)
-{
-    return static_cast<std::int16_t>(pk_unsigned(w, 2));
-}
-
-inline std::int32_t pk_trio(pk_window& w)
-{
-    return static_cast<std::int32_t>(pk_unsigned(w, 3));
-}
-
-inline std::int32_t pk_signed_trio(pk_window& w)
-{
-    std::uint32_t v = pk_unsigned(w, 3);
-    return v >= 0x800000 ? static_cast<std::int32_t>(v) - 0x1000000 : static_cast<std::int32_t>(v);
-}
-
 inline std::int32_t pk_quad(pk_window& w)
 {
     return static_cast<std::int32_t>(pk_unsigned(w, 4));
 }
 
 // A quad that must not be negative; a negative one is a bad PK file.
-std::int32_t pk_positive_quad(lumbrel_state& run);
+std::int32_t pk_positive_quad(lumbrel_run& run);
+
+// The window as the byte source of the PK character header reader.
+struct window_source {
+    pk_window& window;
+    int next_byte() { return pk_byte(window); }
+};

@@ -7,25 +7,21 @@
 // The output depends on nothing but this file, so the committed sample font can be
 // made again byte for byte.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "fixed_point.h"
+#include "pk_format.h"
+
 namespace {
 
-constexpr std::int32_t fix_unity = 1 << 20;     // fix_word 1.0
-constexpr std::int32_t scaled_unity = 1 << 16;  // scaled 1.0
-constexpr std::int32_t design_size = 10 * fix_unity;
+constexpr std::int32_t design_size = 10 * fix_word_unity;
 constexpr std::int32_t checksum = 0x48414C56;   // "HALV"
-constexpr double dots_per_inch = 300.0;
-constexpr double points_per_inch = 72.27;
+constexpr std::int64_t dots_per_inch = 300;
 const std::string comment = "halvern10, the font tools' sample font";
-
-// PK commands.
-constexpr int pk_pre = 247, pk_id = 89, pk_post = 245, pk_no_op = 246;
 
 // ---- Drawing ------------------------------------------------------------------
 
@@ -68,7 +64,7 @@ struct glyph {
 
 std::int32_t fix(double design_units)
 {
-    return static_cast<std::int32_t>(std::lround(design_units * fix_unity));
+    return static_cast<std::int32_t>(round_real(design_units * fix_word_unity));
 }
 
 std::vector<glyph> draw_glyphs()
@@ -217,7 +213,7 @@ std::vector<int> packed_raster(const std::vector<std::int64_t>& counts, int dyn_
 }
 
 // One character packet in the short form, with the dyn_f that packs it shortest.
-std::string character_packet(const glyph& g, double pixels_per_point)
+std::string character_packet(const glyph& g, std::int32_t hppp)
 {
     std::vector<std::int64_t> counts = run_counts(g.pic);
     int dyn_f = 0;
@@ -234,9 +230,8 @@ std::string character_packet(const glyph& g, double pixels_per_point)
         raster[i / 2] = static_cast<char>(raster[i / 2] | (i % 2 == 0 ? best[i] << 4 : best[i]));
 
     // The escapement: the TFM width in pixels, rounded to whole pixels.
-    double pixel_width = static_cast<double>(g.width) / fix_unity *
-                         (static_cast<double>(design_size) / fix_unity) * pixels_per_point;
-    std::uint32_t dm = static_cast<std::uint32_t>(std::lround(pixel_width));
+    std::uint32_t dm = static_cast<std::uint32_t>(
+        whole_pixels(pix_width_of(g.width, width_to_pixels_of(hppp, design_size))));
 
     bool turn_on = g.pic.px[0][0];
     std::size_t pl = 8 + raster.size();
@@ -255,8 +250,8 @@ std::string character_packet(const glyph& g, double pixels_per_point)
 
 std::string pk_file(const std::vector<glyph>& glyphs)
 {
-    double pixels_per_point = dots_per_inch / points_per_inch;
-    std::int32_t ppp = static_cast<std::int32_t>(std::lround(pixels_per_point * scaled_unity));
+    const std::int32_t ppp =
+        static_cast<std::int32_t>(hppp_from_resolution(dots_per_inch * scaled_unity));
     std::string pk;
     pk.push_back(static_cast<char>(pk_pre));
     pk.push_back(static_cast<char>(pk_id));
@@ -267,7 +262,7 @@ std::string pk_file(const std::vector<glyph>& glyphs)
     put(pk, static_cast<std::uint32_t>(ppp), 4);
     put(pk, static_cast<std::uint32_t>(ppp), 4);
     for (const glyph& g : glyphs)
-        pk += character_packet(g, pixels_per_point);
+        pk += character_packet(g, ppp);
     pk.push_back(static_cast<char>(pk_post));
     while (pk.size() % 4 != 0)
         pk.push_back(static_cast<char>(pk_no_op));

@@ -2,20 +2,19 @@
 
 #include <string>
 
+#include "check_character.h"
+#include "decode_raster.h"
+#include "fixed_point.h"
 #include "pk_format.h"
 #include "pk_input.h"
-#include "pk_raster.h"
+#include "program_stop.h"
 #include "pxl_writer.h"
+#include "run_files.h"
 #include "terminal.h"
 
 namespace {
 
 constexpr std::int32_t max_small_code = pxl_small_entries - 1;   // 127
-constexpr std::int32_t max_long_code = pxl_max_entries - 1;      // 255
-constexpr std::int32_t max_raster_size = 65535;   // width and height are 16-bit
-constexpr std::int32_t min_offset = -32768;       // offsets are signed 16-bit
-constexpr std::int32_t max_offset = 32767;
-constexpr int progress_per_line = 8;
 
 void start_up(tessaro_run& run, int argc, char** argv)
 {
@@ -29,24 +28,22 @@ bool small_directory_asked(const file_names& names)
     return names.option_count == 1 && names.args.size() > 1 && names.args[1] == "-s";
 }
 
+// The PK file first, and it must begin as a PK file does: a missing or wrong input
+// stops the run before the PXL file is created, so an existing PXL file of that name
+// is never lost to a mistyped name. Then the PXL file, which may not be the PK file.
 void open_files(tessaro_run& run)
 {
-    compose_input_name(run.names);
-    assign_file(run.pk_file, run.names.cur_name);
-    if (!open_read(run.pk_file))
-        abort_not_found(run.names);
-    compose_output_name(run.names);
-    assign_file(run.pxl_file, run.names.cur_name);
-    if (!open_write(run.pxl_file))
-        abort_no_output(run.names);
-}
-
-void read_preamble(tessaro_run& run)
-{
+    open_input_file(run.names, run.pk_file);
     if (next_pk_byte(run) != pk_pre)
         bad_pk(run, "pre command missing");
     if (next_pk_byte(run) != pk_id)
         bad_pk(run, "Wrong version of packed file");
+    create_output_file(run.names, run.pxl_file, {identity_of(run.pk_file)});
+}
+
+// The preamble after its first two bytes.
+void read_preamble(tessaro_run& run)
+{
     for (int k = next_pk_byte(run); k > 0; --k)  // the comment
         next_pk_byte(run);
     run.design_size = pk_signed(run, 4);
@@ -55,106 +52,14 @@ void read_preamble(tessaro_run& run)
     const std::int32_t vppp = pk_signed(run, 4);
     if (hppp != vppp)
         term_line("Warning:  aspect ratio not 1:1!");
-    run.magnification = magnification_from_hppp(hppp);
-}
-
-// Reads the header of the character packet with flag byte f into run.packet and
-// run.code. Returns nullptr when the character can be converted, otherwise the
-// message that refuses it; the header is then read only as far as that check.
-const char* read_character_header(tessaro_run& run, int f)
-{
-    const pk_flag flag = decode_flag(f);
-    run.dyn_f = flag.dyn_f;
-    run.turn_on = flag.turn_on;
-    pxl_char_entry& p = run.packet;
-    p = pxl_char_entry{};
-    std::int32_t w = 0, h = 0, hoff = 0, voff = 0;
-    switch (flag.form) {
-    case pk_form::long_form: {
-        const std::int32_t pl = pk_signed(run, 4);
-        run.code = pk_signed(run, 4);
-        run.pk_end = pk_position(run) + pl;
-        if (run.code < 0 || run.code > max_long_code)
-            return " out of range!";
-        p.tfm_width = pk_signed(run, 4);
-        pk_signed(run, 4);  // dx
-        pk_signed(run, 4);  // dy
-        w = pk_signed(run, 4);
-        if (w < 0 || w > max_raster_size)
-            return " bad raster width!";
-        h = pk_signed(run, 4);
-        if (h < 0 || h > max_raster_size)
-            return " bad raster height!";
-        hoff = pk_signed(run, 4);
-        if (hoff < min_offset || hoff > max_offset)
-            return " bad horizontal offset!";
-        voff = pk_signed(run, 4);
-        if (voff < min_offset || voff > max_offset)
-            return " bad vertical offset!";
-        break;
-    }
-    case pk_form::extended_short: {
-        const std::int32_t pl =
-            flag.length_high * 65536 + static_cast<std::int32_t>(pk_unsigned(run, 2));
-        run.code = static_cast<std::int32_t>(pk_unsigned(run, 1));
-        run.pk_end = pk_position(run) + pl;
-        if (run.code > max_small_code)
-            return " out of range!";
-        p.tfm_width = static_cast<std::int32_t>(pk_unsigned(run, 3));
-        pk_unsigned(run, 2);  // dm
-        w = static_cast<std::int32_t>(pk_unsigned(run, 2));
-        h = static_cast<std::int32_t>(pk_unsigned(run, 2));
-        hoff = pk_signed(run, 2);
-        voff = pk_signed(run, 2);
-        break;
-    }
-    case pk_form::short_form: {
-        const std::int32_t pl =
-            flag.length_high * 256 + static_cast<std::int32_t>(pk_unsigned(run, 1));
-        run.code = static_cast<std::int32_t>(pk_unsigned(run, 1));
-        run.pk_end = pk_position(run) + pl;
-        if (run.code > max_small_code)
-            return " out of range!";
-        p.tfm_width = static_cast<std::int32_t>(pk_unsigned(run, 3));
-        pk_unsigned(run, 1);  // dm
-        w = static_cast<std::int32_t>(pk_unsigned(run, 1));
-        h = static_cast<std::int32_t>(pk_unsigned(run, 1));
-        hoff = pk_signed(run, 1);
-        voff = pk_signed(run, 1);
-        break;
-    }
-    }
-    p.width = static_cast<std::uint16_t>(w);
-    p.height = static_cast<std::uint16_t>(h);
-    p.x_offset = static_cast<std::int16_t>(hoff);
-    p.y_offset = static_cast<std::int16_t>(voff);
-    if (run.small_directory && run.code > max_small_code)
-        return " out of range!";
-    if (pxl_words_per_row(w) > max_div_32)
-        return " too wide (must increase max_div_32)!";
-    if (run.directory[run.code].raster_pointer != 0)
-        return " used second time!";
-    return nullptr;
-}
-
-// Ends a progress line that holds codes, so that a message gets a line of its own.
-void progress_break(tessaro_run& run)
-{
-    if (run.progress_count > 0) {
-        term_line(" ");
-        run.progress_count = 0;
-    }
+    run.magnification = static_cast<std::int32_t>(magnification_from_hppp(hppp));
 }
 
 void progress_code(tessaro_run& run)
 {
-    if (run.progress_count == progress_per_line) {
-        term_line(" ");
-        run.progress_count = 0;
-    }
+    progress_entry(run.progress, progress_style::closed_entries);
     term_char('[');
     term_write(std::to_string(run.code));
-    ++run.progress_count;
 }
 
 // A refused packet is passed over up to its end. A header that already reaches past
@@ -167,6 +72,32 @@ void skip_packet(tessaro_run& run)
         next_pk_byte(run);
 }
 
+// The raster's rows go out as they are decoded: a bit map word by word, a packed
+// raster row by row, each row as often as it repeats.
+void convert_raster(tessaro_run& run)
+{
+    const std::int32_t w = run.packet.width;
+    const std::int32_t h = run.packet.height;
+    start_raster(run);
+    if (run.header.flag.dyn_f == pk_bitmap_dyn_f) {
+        for (std::int32_t row = 0; row < h; ++row)
+            for (std::int32_t left = w; left > 0; left -= pxl_bits_per_word)
+                write_raster_word(run, bitmap_word(run, left < pxl_bits_per_word ? left : pxl_bits_per_word));
+        return;
+    }
+    // A raster without pixels takes no run count; whatever its packet holds beyond
+    // the header is left to the packet-length check.
+    if (w == 0 || h == 0)
+        return;
+    const std::int32_t row_words = pxl_words_per_row(w);
+    for (std::int32_t rows_left = h; rows_left > 0;) {
+        const std::int32_t copies = decode_run_row(run, rows_left);
+        write_raster_row(run, row_words, copies);
+        rows_left -= copies;
+    }
+    end_run_rows(run);
+}
+
 void convert_character(tessaro_run& run)
 {
     pxl_char_entry& entry = run.directory[run.code];
@@ -176,11 +107,7 @@ void convert_character(tessaro_run& run)
         run.max_code = run.code;
     progress_code(run);
     ++run.chars_done;
-    start_raster(run);
-    if (run.dyn_f == pk_bitmap_dyn_f)
-        write_bitmap_rows(run);
-    else
-        write_run_rows(run);
+    convert_raster(run);
     term_write("] ");
     if (pk_position(run) != run.pk_end)
         bad_pk(run, "Bad packet length");
@@ -192,14 +119,30 @@ void read_characters(tessaro_run& run)
         const int f = skip_specials(run);
         if (f == pk_post)
             return;
-        if (const char* refusal = read_character_header(run, f)) {
-            progress_break(run);
+        if (const char* refusal = check_character(run, f)) {
+            progress_break(run.progress);
             term_line("Character " + std::to_string(run.code) + refusal);
             skip_packet(run);
         } else {
             convert_character(run);
         }
     }
+}
+
+// The directory and the trailer, the summary lines, and the PXL file closed.
+void finish_pxl(tessaro_run& run)
+{
+    const std::int32_t dir = write_directory_and_trailer(run);
+    const std::int32_t entries = run.max_code + 1;
+    term_line(" ");
+    term_line(std::to_string(pk_position(run)) + " bytes read from packed file.");
+    term_line(std::to_string(std::uint64_t{file_position(run.pxl_file)} * 4) +
+              " bytes written to pixel file,");
+    term_line("directory with " + std::to_string(entries) + " entr" +
+              (entries == 1 ? "y" : "ies") + " for " + std::to_string(run.chars_done) +
+              " character" + (run.chars_done == 1 ? "" : "s") + " at word " +
+              std::to_string(dir) + ".");
+    close_file(run.pxl_file);
 }
 
 } // namespace
@@ -224,6 +167,15 @@ int skip_specials(tessaro_run& run)
             bad_pk(run, "Unexpected " + std::to_string(b));
         }
     }
+}
+
+void bad_pk(tessaro_run& run, std::string_view text)
+{
+    term_write(" Bad PK file: ");
+    term_write(text);
+    term_line("!");
+    close_file(run.pxl_file);
+    stop_program(exit_bad_font);
 }
 
 void run_tessaro(tessaro_run& run, int argc, char** argv)

@@ -1,13 +1,19 @@
-// Reading the PK file byte by byte, and stopping on a bad one.
+// Reading the PK file byte by byte. Every byte is checked for the end of the file,
+// which stops the run with "Unexpected end of file".
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "tessaro.h"
 
 // The next byte of the PK file; "Unexpected end of file" when there is none.
 std::uint8_t next_pk_byte(tessaro_run& run);
+
+// The PK file as the byte source of the PK character header reader.
+struct pk_byte_source {
+    tessaro_run& run;
+    int next_byte() { return next_pk_byte(run); }
+};
 
 // Big-endian numbers of 1 to 4 bytes: unsigned, and signed in their own width.
 std::uint32_t pk_unsigned(tessaro_run& run, int bytes);
@@ -18,7 +24,3 @@ inline std::int64_t pk_position(const tessaro_run& run)
 {
     return file_position(run.pk_file);
 }
-
-// " Bad PK file: <text>!" where the cursor stands; the PXL file is closed with what
-// was written so far (no directory, no trailer) and the run stops with exit code 3.
-[[noreturn]] void bad_pk(tessaro_run& run, std::string_view text);

@@ -1,6 +1,11 @@
 // Lumbrel on bad input: damaged PK files, missing and damaged TFM files. Each stop
-// gives its message and exit code 4, and leaves a CHR file whose lists are closed.
+// gives its message and exit code 4. A stop before the font files are open and the PK
+// file is known to be one leaves no CHR file (an existing one stays as it was); a
+// later one leaves a CHR file whose lists are closed, and after a bad PK file its
+// closing comment says that the data has been changed.
+#include <cerrno>
 #include <climits>
+#include <filesystem>
 
 #include "lumbrel_fixture.h"
 
@@ -65,10 +70,6 @@ TEST(LumbrelBadInput, DamagedPkFilesStopWithTheirListsClosed)
     pk_raw_packet negative_h = long_example();
     negative_h.h = INT_MIN;
     const Case cases[] = {
-        {"empty file", "", bad_pk_lines, header_line},
-        {"first byte not pre", "\xF8" + head.substr(1) + example, bad_pk_lines, header_line},
-        {"identification not 89", head.substr(0, 1) + "\x58" + head.substr(2) + example,
-         bad_pk_lines, header_line},
         {"ends in the preamble comment", head.substr(0, 5), bad_pk_lines,
          header_line + "(PREAMBLE)\n"},
         {"ends in the preamble numbers", head.substr(0, 20), bad_pk_lines,
@@ -116,8 +117,27 @@ TEST(LumbrelBadInput, DamagedPkFilesStopWithTheirListsClosed)
         outcome o = run_lumbrel(c.pk, example_tfm());
         EXPECT_EQ(o.run.exit_code, 4) << c.what;
         EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
-        EXPECT_EQ(o.chr, c.chr) << c.what;
-        EXPECT_TRUE(lists_balanced(o.chr)) << c.what;
+        EXPECT_EQ(o.out_file, c.chr + bad_pk_comment) << c.what;
+        EXPECT_TRUE(lists_balanced(o.out_file)) << c.what;
+    }
+}
+
+TEST(LumbrelBadInput, AFileThatIsNoPkFileStopsBeforeTheChrFileIsCreated)
+{
+    const std::string head = pk_head();
+    const std::string example = pk_character(example_glyph());
+    struct Case { const char* what; std::string pk; };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"three bytes only", head.substr(0, 3)},
+        {"first byte not pre", "\xF8" + head.substr(1) + example},
+        {"identification not 89", head.substr(0, 1) + "\x58" + head.substr(2) + example},
+    };
+    for (const Case& c : cases) {
+        outcome o = run_lumbrel(c.pk, example_tfm());
+        EXPECT_EQ(o.run.exit_code, 4) << c.what;
+        EXPECT_EQ(o.run.output, banner + bad_pk_lines) << c.what;
+        EXPECT_FALSE(o.out_exists) << c.what;
     }
 }
 
@@ -133,7 +153,7 @@ TEST(LumbrelBadInput, NonFatalReportsBeforeAStopStillGetTheClosingComments)
                                 "'102 \n"
                                 "Bad TFM file: missing character\n" +
                                 bad_pk_lines);
-    EXPECT_TRUE(o.chr.ends_with("   )\n" + bad_pk_comment + missing_tfm_comment)) << o.chr;
+    EXPECT_TRUE(o.out_file.ends_with("   )\n" + bad_pk_comment + missing_tfm_comment)) << o.out_file;
 }
 
 TEST(LumbrelBadInput, HugeRasterWithFewBytesStopsAtOnce)
@@ -146,27 +166,27 @@ TEST(LumbrelBadInput, HugeRasterWithFewBytesStopsAtOnce)
     outcome o = run_lumbrel(pk_with(pk_packet(p)), example_tfm());
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + "'101" + bad_pk_lines);
-    EXPECT_EQ(o.chr, preamble_lists + example_lists + "   )\n");
+    EXPECT_EQ(o.out_file, preamble_lists + example_lists + "   )\n" + bad_pk_comment);
 }
 
-TEST(LumbrelBadInput, MissingFilesLeaveTheHeaderLine)
+TEST(LumbrelBadInput, MissingFilesStopBeforeTheChrFileIsCreated)
 {
     const std::string pk = pk_with(pk_character(example_glyph()));
     outcome o = run_lumbrel_with({{"font.pk", pk}});
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + "! File font.tfm not found\n");
-    EXPECT_EQ(o.chr, header_line);
+    EXPECT_FALSE(o.out_exists);
 
     o = run_lumbrel_with({{"font.tfm", example_tfm()}});
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + "! File font.pk not found\n");
-    EXPECT_EQ(o.chr, header_line);
+    EXPECT_FALSE(o.out_exists);
 
     // The TFM file is looked for by the input's name, not its directory.
     o = run_lumbrel_with({{"font.tfm", example_tfm()}}, {"sub/font"});
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + "! File sub/font.pk not found\n");
-    EXPECT_EQ(o.chr, header_line);
+    EXPECT_FALSE(o.out_exists);
 }
 
 TEST(LumbrelBadInput, DamagedTfmFilesStopBeforeThePkFileIsRead)
@@ -222,7 +242,7 @@ TEST(LumbrelBadInput, DamagedTfmFilesStopBeforeThePkFileIsRead)
         EXPECT_EQ(o.run.output,
                   banner + " bad TFM file\n Use TFtoPL/PLtoTF to diagnose and correct the problem\n")
             << c.what;
-        EXPECT_EQ(o.chr, header_line) << c.what;
+        EXPECT_EQ(o.out_file, header_line) << c.what;
     }
 
     // The same file complete, ending right after its last width, and with a width of
@@ -231,7 +251,7 @@ TEST(LumbrelBadInput, DamagedTfmFilesStopBeforeThePkFileIsRead)
     t.widths = {-(16 << 20), width_075};
     outcome o = run_lumbrel(pk_with(pk_character(example_glyph())), tfm_words(t));
     EXPECT_EQ(o.run.exit_code, 0);
-    EXPECT_EQ(o.chr, preamble_lists + example_character);
+    EXPECT_EQ(o.out_file, preamble_lists + example_character);
 }
 
 TEST(LumbrelBadInput, ExtremeResolutionsAreWrittenWithoutHarm)
@@ -247,7 +267,74 @@ TEST(LumbrelBadInput, ExtremeResolutionsAreWrittenWithoutHarm)
         outcome o = run_lumbrel(pk, example_tfm({{65, width_075}, {66, -(16 << 20)}}));
         EXPECT_EQ(o.run.exit_code, 0) << c.hppp;
         EXPECT_TRUE(o.run.output.starts_with(banner + "Warning: aspect ratio is ")) << o.run.output;
-        EXPECT_TRUE(o.chr.ends_with("   )\n   )\n")) << o.chr;
-        EXPECT_TRUE(lists_balanced(o.chr)) << c.hppp;
+        EXPECT_TRUE(o.out_file.ends_with("   )\n   )\n")) << o.out_file;
+        EXPECT_TRUE(lists_balanced(o.out_file)) << c.hppp;
     }
+}
+
+TEST(LumbrelBadInput, FailedRunsLeaveEveryExistingFileAsItWas)
+{
+    // A directory with a font and its TFM file, CHR files the user has edited, a GF
+    // file, a TFM file whose PK file is missing, and a link to the PK file.
+    const std::map<std::string, std::string> files = {
+        {"font.pk", pk_with(pk_character(example_glyph()))},
+        {"font.tfm", example_tfm()},
+        {"font.chr", "(COMMENT edited by hand)\n"},
+        {"font.600gf", "\xF7\x83\x01x"},
+        {"other.tfm", example_tfm()},
+        {"other.chr", "(COMMENT this one too)\n"},
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        std::string terminal;  // after the banner
+    };
+    const std::string bad_pk = bad_pk_lines;
+    const Case cases[] = {
+        {"a reply naming no PK file", {}, "other\n\n",
+         "Input file [.pk]: Output file [other.chr]: ! File other.pk not found\n"},
+        {"the TFM file named as the input", {"other.tfm"}, "", bad_pk},
+        {"a GF file named as the input", {"font.600gf"}, "", bad_pk},
+        {"no TFM file for the name", {"nosuch.600pk"}, "", "! File nosuch.tfm not found\n"},
+        {"the PK file named as the output", {"font.pk", "font.pk"}, "",
+         "! Unable to open output file font.pk\n"},
+        {"the TFM file named as the output", {"font.pk", "font.tfm"}, "",
+         "! Unable to open output file font.tfm\n"},
+        {"a link to the PK file named as the output", {"font.pk", "link.chr"}, "",
+         "! Unable to open output file link.chr\n"},
+    };
+    for (const Case& c : cases) {
+        temp_dir dir;
+        write_files(dir.path, files);
+        std::filesystem::create_symlink("font.pk", dir / "link.chr");
+        run_result r = run_program("lumbrel", c.args, dir.path, c.input, {"TFMFONTS=.", "TEXMFCNF"});
+        EXPECT_EQ(r.exit_code, 4) << c.what;
+        EXPECT_EQ(r.output, banner + c.terminal) << c.what;
+        EXPECT_EQ(changes_in(dir.path, files, {"link.chr"}), "") << c.what;
+    }
+}
+
+TEST(LumbrelBadInput, AFailedWriteIsReportedOnALineOfItsOwn)
+{
+    // Eighty characters: their CHR text passes the 4096 bytes of the file's buffer, so
+    // a write fails while the progress line shows codes.
+    std::string commands;
+    std::map<int, std::int32_t> widths;
+    for (int code = 1; code <= 80; ++code) {
+        pk_glyph g = example_glyph();
+        g.code = code;
+        commands += pk_character(g);
+        widths[code] = width_075;
+    }
+    run_limits small_files;
+    small_files.file_size = 100;  // the header line goes out, the first full buffer not
+    run_outcome o = run_on_files("lumbrel", {{"font.pk", pk_with(commands)}, {"font.tfm", example_tfm(widths)}},
+                                 {"font.pk"}, "font.chr", "", {"TFMFONTS=.", "TEXMFCNF"}, small_files);
+    EXPECT_EQ(o.run.exit_code, EFBIG);
+    ASSERT_GE(o.lines.size(), 3u) << o.run.output;
+    EXPECT_EQ(o.lines.back(), "! I/O error on font.chr: File too large");
+    // The progress line before it, ended with a blank as a message ends it.
+    const std::string& progress = o.lines[o.lines.size() - 2];
+    EXPECT_TRUE(progress.starts_with("'") && progress.ends_with(" ")) << progress;
 }

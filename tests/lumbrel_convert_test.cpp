@@ -25,7 +25,7 @@ TEST(LumbrelConvert, ExampleFontGivesTheExampleChrFileInEveryEncoding)
         outcome o = run_lumbrel(pk, example_tfm());
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
         EXPECT_EQ(o.run.output, banner + "'101.\n") << c.what;
-        EXPECT_EQ(o.chr, preamble_lists + example_character) << c.what;
+        EXPECT_EQ(o.out_file, preamble_lists + example_character) << c.what;
     }
 }
 
@@ -81,7 +81,7 @@ TEST(LumbrelConvert, TfmCharactersWithoutPacketsAreListedInOneComment)
                              "      (CHARDX D 12)\n"
                              "      )\n"
                              "   )\n";
-    EXPECT_EQ(o.chr, header_line +
+    EXPECT_EQ(o.out_file, header_line +
                          "(PREAMBLE 'abc')\n"
                          "(DESIGNSIZE R 10)\n"
                          "(COMMENT DESIGNSIZE IS IN POINTS)\n"
@@ -130,7 +130,7 @@ TEST(LumbrelConvert, EscapementsAndWidthsAreCheckedAgainstTheTfmFile)
         outcome o = run_lumbrel(pk_with(pk_character(g, pk_packet_form::long_form)), example_tfm());
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
         EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
-        EXPECT_EQ(o.chr, preamble_lists + "(CHARACTER C A\n" + c.lists +
+        EXPECT_EQ(o.out_file, preamble_lists + "(CHARACTER C A\n" + c.lists +
                              "   (RASTER D 0 D 2\n      '* *'\n      ' *')\n   )\n" + c.closing)
             << c.what;
     }
@@ -157,7 +157,7 @@ TEST(LumbrelConvert, ASecondPacketOfACodeKeepsTheEscapementsOfTheFirst)
                                 "Warning: non-zero dy\n"
                                 ".\n");
     const std::string lists = "   (CHARWD R 0.75)\n   (CHARDX D 31)\n   (CHARDY R 1)\n";
-    EXPECT_EQ(o.chr, preamble_lists + "(CHARACTER C A\n" + lists +
+    EXPECT_EQ(o.out_file, preamble_lists + "(CHARACTER C A\n" + lists +
                          "   (RASTER D 0 D 2\n      '* *'\n      ' *')\n   )\n" +
                          "(CHARACTER C A\n" + lists +
                          "   (RASTER D 0 D 2\n      '***'\n      '***')\n   )\n" + bad_pk_comment);
@@ -183,8 +183,8 @@ TEST(LumbrelConvert, LongFormCodesCarryTheirExtension)
         else
             terminal += "Character 255 missing information!\n";
         EXPECT_EQ(o.run.output, banner + terminal) << c.code;
-        EXPECT_NE(o.chr.find(std::string(c.list_start) + "   (CHARWD R 0.75)\n"), std::string::npos)
-            << o.chr;
+        EXPECT_NE(o.out_file.find(std::string(c.list_start) + "   (CHARWD R 0.75)\n"), std::string::npos)
+            << o.out_file;
     }
 }
 
@@ -201,7 +201,7 @@ TEST(LumbrelConvert, CharacterMissingFromTheTfmFileTakesItsOwnWidth)
                                 "Bad TFM file: missing character\n"
                                 ".\n"
                                 "Character 65 missing information!\n");
-    EXPECT_EQ(o.chr, preamble_lists +
+    EXPECT_EQ(o.out_file, preamble_lists +
                          "(CHARACTER C B\n"
                          "   (CHARWD R 0.5)\n"
                          "   (CHARDX D 21)\n"
@@ -239,9 +239,9 @@ TEST(LumbrelConvert, WhenAll256WidthSlotsAreTakenSlotZeroServesMissingCharacters
     outcome o = run_lumbrel(pk_font("abc", design_size_10pt, checksum, hppp_300, hppp_300, glyphs),
                             tfm_words(t));
     EXPECT_EQ(o.run.exit_code, 0);
-    EXPECT_NE(o.chr.find("(CHARACTER C A\n   (CHARWD R 0.061989)\n"), std::string::npos) << o.chr;
-    EXPECT_NE(o.chr.find("(CHARACTER C B\n   (CHARWD R 0.0629425)\n"), std::string::npos) << o.chr;
-    EXPECT_TRUE(lists_balanced(o.chr));
+    EXPECT_NE(o.out_file.find("(CHARACTER C A\n   (CHARWD R 0.061989)\n"), std::string::npos) << o.out_file;
+    EXPECT_NE(o.out_file.find("(CHARACTER C B\n   (CHARWD R 0.0629425)\n"), std::string::npos) << o.out_file;
+    EXPECT_TRUE(lists_balanced(o.out_file));
 }
 
 TEST(LumbrelConvert, RowsSkipsAndEmptyRows)
@@ -270,7 +270,7 @@ TEST(LumbrelConvert, RowsSkipsAndEmptyRows)
         outcome o = run_lumbrel(pk_with(pk_character(g, pk_packet_form::smallest, {dyn_f, true})),
                                 example_tfm());
         EXPECT_EQ(o.run.exit_code, 0) << dyn_f;
-        EXPECT_EQ(o.chr, expected) << dyn_f;
+        EXPECT_EQ(o.out_file, expected) << dyn_f;
     }
 }
 
@@ -286,7 +286,7 @@ TEST(LumbrelConvert, EmptyRastersWriteNoRasterList)
         outcome o = run_lumbrel(pk_with(pk_character(g)), example_tfm());
         EXPECT_EQ(o.run.exit_code, 0) << c.w << "x" << c.h;
         EXPECT_EQ(o.run.output, banner + "'101.\n");
-        EXPECT_EQ(o.chr, preamble_lists +
+        EXPECT_EQ(o.out_file, preamble_lists +
                              "(CHARACTER C A\n   (CHARWD R 0.75)\n   (CHARDX D 31)\n   )\n")
             << c.w << "x" << c.h;
     }
@@ -315,7 +315,7 @@ TEST(LumbrelConvert, RepeatedRowsAreWrittenOutInFull)
         outcome o = run_lumbrel(pk_with(pk_character(g, pk_packet_form::short_form, {-1, repeat_counts})),
                                 example_tfm());
         EXPECT_EQ(o.run.exit_code, 0);
-        EXPECT_EQ(o.chr, expected) << repeat_counts;
+        EXPECT_EQ(o.out_file, expected) << repeat_counts;
     }
 }
 
@@ -345,7 +345,7 @@ TEST(LumbrelConvert, WideCharactersGoIntoHexadecimalStripsThenTextStrips)
         outcome o = run_lumbrel(pk_with(pk_character(g, pk_packet_form::smallest, {dyn_f, true})),
                                 example_tfm());
         EXPECT_EQ(o.run.exit_code, 0) << dyn_f;
-        EXPECT_EQ(o.chr, expected) << dyn_f;
+        EXPECT_EQ(o.out_file, expected) << dyn_f;
     }
 }
 
@@ -395,7 +395,7 @@ TEST(LumbrelConvert, StripsOfEveryWidth)
             outcome o = run_lumbrel(pk_with(pk_character(g, pk_packet_form::smallest, {dyn_f, true})),
                                     example_tfm());
             EXPECT_EQ(o.run.exit_code, 0) << c.what;
-            EXPECT_EQ(o.chr, preamble_lists + "(CHARACTER C A\n   (CHARWD R 0.75)\n   (CHARDX D 31)\n" +
+            EXPECT_EQ(o.out_file, preamble_lists + "(CHARACTER C A\n   (CHARWD R 0.75)\n   (CHARDX D 31)\n" +
                                  c.rasters + "   )\n")
                 << c.what << ", dyn_f " << dyn_f;
         }
@@ -427,8 +427,8 @@ TEST(LumbrelConvert, EveryEncodingGivesTheSameChrText)
             EXPECT_EQ(o.run.exit_code, 0);
             EXPECT_EQ(o.run.output, banner + "'101.\n");
             if (reference.empty())
-                reference = o.chr;
-            EXPECT_EQ(o.chr, reference) << "dyn_f " << e.dyn_f;
+                reference = o.out_file;
+            EXPECT_EQ(o.out_file, reference) << "dyn_f " << e.dyn_f;
         }
     }
     EXPECT_NE(reference.find("(RASTER D 3 D 31\n"), std::string::npos);
@@ -470,7 +470,7 @@ TEST(LumbrelConvert, PreambleIsCheckedAgainstTheTfmFile)
         outcome o = run_lumbrel(pk, example_tfm({{65, width_075}}, c.tfm_checksum));
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
         EXPECT_EQ(o.run.output, banner + c.terminal + "'101.\n") << c.what;
-        EXPECT_EQ(o.chr, header_line +
+        EXPECT_EQ(o.out_file, header_line +
                              "(PREAMBLE 'abc')\n"
                              "(DESIGNSIZE R 10)\n"
                              "(COMMENT DESIGNSIZE IS IN POINTS)\n"
@@ -479,6 +479,19 @@ TEST(LumbrelConvert, PreambleIsCheckedAgainstTheTfmFile)
                              c.chr_middle + example_character + (c.bad ? bad_pk_comment : ""))
             << c.what;
     }
+}
+
+TEST(LumbrelConvert, AnAspectRatioOnATieIsRoundedAwayFromZeroOnTheTerminalAsInTheChrFile)
+{
+    // vppp / hppp = 276250 / 272000 = 65 / 64 = 1.015625 exactly.
+    std::string pk = pk_preamble("abc", design_size_10pt, checksum, 272000, 276250) +
+                     pk_character(example_glyph());
+    pk += pk_postamble(pk.size());
+    outcome o = run_lumbrel(pk, example_tfm());
+    EXPECT_EQ(o.run.exit_code, 0);
+    EXPECT_EQ(o.run.output, banner + "Warning: aspect ratio is 1.01563\n'101.\n");
+    EXPECT_NE(o.out_file.find("(VPPP R 4.21524)\n(ASPECTRATIO R 1.01563)\n"), std::string::npos)
+        << o.out_file;
 }
 
 TEST(LumbrelConvert, SpecialsStandWhereTheyAreAndNoOpsAndTrailingBytesAreIgnored)
@@ -492,7 +505,7 @@ TEST(LumbrelConvert, SpecialsStandWhereTheyAreAndNoOpsAndTrailingBytesAreIgnored
     outcome o = run_lumbrel(pk, example_tfm());
     EXPECT_EQ(o.run.exit_code, 0);
     EXPECT_EQ(o.run.output, banner + "'101.\n");
-    EXPECT_EQ(o.chr, preamble_lists +
+    EXPECT_EQ(o.out_file, preamble_lists +
                          "(SPECIAL 'hello ' H28 'world' H29)\n"
                          "(NUMSPECIAL R -3.5)\n" +
                          example_character +
@@ -509,7 +522,7 @@ TEST(LumbrelConvert, LongPreambleCommentIsBrokenIntoPieces)
     pk += pk_postamble(pk.size());
     outcome o = run_lumbrel(pk, example_tfm());
     EXPECT_EQ(o.run.exit_code, 0);
-    std::vector<std::string> lines = split_lines(o.chr);
+    std::vector<std::string> lines = split_lines(o.out_file);
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[1], "(PREAMBLE '" + std::string(66, 'c') + "'");
     EXPECT_EQ(lines[2], "   '" + std::string(34, 'c') + "''" + std::string(37, 'c') + "'");
@@ -524,14 +537,14 @@ TEST(LumbrelConvert, ACommandAndOneMoreByteMustFitTheWindow)
     outcome o = run_lumbrel(pk_with(fits + pk_character(example_glyph())), example_tfm());
     EXPECT_EQ(o.run.exit_code, 0);
     EXPECT_EQ(o.run.output, banner + "'101.\n");
-    EXPECT_EQ(std::count(o.chr.begin(), o.chr.end(), 'x'), 29996);
-    EXPECT_TRUE(o.chr.ends_with(example_character));
+    EXPECT_EQ(std::count(o.out_file.begin(), o.out_file.end(), 'x'), 29996);
+    EXPECT_TRUE(o.out_file.ends_with(example_character));
 
     std::string too_big = "\xF1" + be_bytes(29997, 2) + std::string(29997, 'x');
     o = run_lumbrel(pk_with(too_big + pk_character(example_glyph())), example_tfm());
     EXPECT_EQ(o.run.exit_code, 4);
     EXPECT_EQ(o.run.output, banner + too_big_line);
-    EXPECT_EQ(o.chr, preamble_lists + "(SPECIAL)\n");
+    EXPECT_EQ(o.out_file, preamble_lists + "(SPECIAL)\n");
 }
 
 TEST(LumbrelConvert, TheWindowMovesOnThroughALongFile)
@@ -544,10 +557,10 @@ TEST(LumbrelConvert, TheWindowMovesOnThroughALongFile)
     EXPECT_EQ(o.run.exit_code, 0);
     EXPECT_EQ(o.run.output, banner + "'101 '101 '101 '101.\n");
     for (char c : {'v', 'w', 'y', 'z'})
-        EXPECT_EQ(std::count(o.chr.begin(), o.chr.end(), c), 20000) << c;
+        EXPECT_EQ(std::count(o.out_file.begin(), o.out_file.end(), c), 20000) << c;
     std::size_t characters = 0;
-    for (std::size_t at = o.chr.find(example_character); at != std::string::npos;
-         at = o.chr.find(example_character, at + 1))
+    for (std::size_t at = o.out_file.find(example_character); at != std::string::npos;
+         at = o.out_file.find(example_character, at + 1))
         ++characters;
     EXPECT_EQ(characters, 4u);
 }
@@ -569,11 +582,11 @@ TEST(LumbrelConvert, ARasterAndOneMoreByteMustFitTheWindow)
         if (raster == 29999) {
             EXPECT_EQ(o.run.exit_code, 0);
             EXPECT_EQ(o.run.output, banner + "'101 \n" + junk_lines + ".\n");
-            EXPECT_EQ(o.chr, preamble_lists + character + bad_pk_comment);
+            EXPECT_EQ(o.out_file, preamble_lists + character + bad_pk_comment);
         } else {
             EXPECT_EQ(o.run.exit_code, 4);
             EXPECT_EQ(o.run.output, banner + "'101" + too_big_line);
-            EXPECT_EQ(o.chr, preamble_lists + character);
+            EXPECT_EQ(o.out_file, preamble_lists + character);
         }
     }
 }
@@ -593,11 +606,11 @@ TEST(LumbrelConvert, ExtendedFormEscapementsBeyond32BitsAreKeptWhole)
     EXPECT_EQ(o.run.exit_code, 0);
     EXPECT_EQ(o.run.output, banner + "'101 \n" + warning + "'101 \n" + warning + ".\n");
     std::size_t chardx = 0;
-    for (std::size_t at = o.chr.find("(CHARDX D 40000)\n"); at != std::string::npos;
-         at = o.chr.find("(CHARDX D 40000)\n", at + 1))
+    for (std::size_t at = o.out_file.find("(CHARDX D 40000)\n"); at != std::string::npos;
+         at = o.out_file.find("(CHARDX D 40000)\n", at + 1))
         ++chardx;
-    EXPECT_EQ(chardx, 2u) << o.chr;
-    EXPECT_EQ(o.chr.find(bad_pk_comment), std::string::npos) << o.chr;
+    EXPECT_EQ(chardx, 2u) << o.out_file;
+    EXPECT_EQ(o.out_file.find(bad_pk_comment), std::string::npos) << o.out_file;
 }
 
 TEST(LumbrelConvert, LeftOverRasterBytesAreExtraJunk)
@@ -625,8 +638,8 @@ TEST(LumbrelConvert, LeftOverRasterBytesAreExtraJunk)
         outcome o = run_lumbrel(pk_with(pk_packet(p) + pk_character(example_glyph())), example_tfm());
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
         EXPECT_EQ(o.run.output, banner + "'101 \n" + junk_lines + "'101.\n") << c.what;
-        EXPECT_TRUE(o.chr.ends_with(example_character + bad_pk_comment)) << c.what << "\n" << o.chr;
-        EXPECT_TRUE(lists_balanced(o.chr)) << c.what;
+        EXPECT_TRUE(o.out_file.ends_with(example_character + bad_pk_comment)) << c.what << "\n" << o.out_file;
+        EXPECT_TRUE(lists_balanced(o.out_file)) << c.what;
     }
 }
 
@@ -669,7 +682,7 @@ TEST(LumbrelConvert, HugeRastersOfFewRunsAreQuick)
         p.pl = 28 + static_cast<std::int64_t>(p.raster.size());
         outcome o = run_lumbrel(pk_with(pk_packet(p)), example_tfm());
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
-        EXPECT_EQ(o.chr, preamble_lists + "(CHARACTER C A\n   (CHARWD R 0.75)\n   (CHARDX D 31)\n" +
+        EXPECT_EQ(o.out_file, preamble_lists + "(CHARACTER C A\n   (CHARWD R 0.75)\n   (CHARDX D 31)\n" +
                              c.rasters + "   )\n")
             << c.what;
     }
@@ -683,21 +696,21 @@ TEST(LumbrelConvert, NamesFromTheCommandLineAndThePrompts)
     outcome o = run_lumbrel(pk, tfm, {}, "\n");
     EXPECT_EQ(o.run.exit_code, 0);
     EXPECT_EQ(o.run.output, banner + "Input file [.pk]: Usage:  Lumbrel [<pk> [<chr>]]\n");
-    EXPECT_FALSE(o.chr_exists);
+    EXPECT_FALSE(o.out_exists);
 
     o = run_lumbrel(pk, tfm, {}, "font\n\n");
     EXPECT_EQ(o.run.exit_code, 0);
     EXPECT_EQ(o.run.output, banner + "Input file [.pk]: Output file [font.chr]: '101.\n");
-    EXPECT_EQ(o.chr, preamble_lists + example_character);
+    EXPECT_EQ(o.out_file, preamble_lists + example_character);
 
     o = run_lumbrel(pk, tfm, {}, "font.pk\nother\n", "other.chr");
     EXPECT_EQ(o.run.exit_code, 0);
-    EXPECT_EQ(o.chr, preamble_lists + example_character);
+    EXPECT_EQ(o.out_file, preamble_lists + example_character);
 
     o = run_lumbrel(pk, tfm, {"font", "x.txt"}, "", "x.txt");
     EXPECT_EQ(o.run.exit_code, 0);
     EXPECT_EQ(o.run.output, banner + "'101.\n");
-    EXPECT_EQ(o.chr, preamble_lists + example_character);
+    EXPECT_EQ(o.out_file, preamble_lists + example_character);
 
     o = run_lumbrel(pk, tfm, {"font.pk", "no/such/dir/x.chr"});
     EXPECT_EQ(o.run.exit_code, 4);

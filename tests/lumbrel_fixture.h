@@ -9,18 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "font_run.h"
 #include "pk_builder.h"
 #include "run_program.h"
 
 namespace lumbrel_test {
 
-inline const std::string banner = "This is Lumbrel, Version 1.1/Halvern 2.2\n";
+using namespace font_test;
+using outcome = run_outcome;
 
-inline constexpr std::int32_t design_size_10pt = 10 << 20;
-inline constexpr std::int32_t checksum = 342391;       // octal 1234567
-inline constexpr std::int32_t hppp_300 = 272046;       // 300 pixels per inch
-inline constexpr std::int32_t width_075 = 786432;      // 0.75 of the design size
-inline constexpr std::int32_t pixel = 65536;
+inline const std::string banner = "This is Lumbrel, Version 1.1/Halvern 2.2\n";
 
 inline const std::string header_line = "(COMMENT Lumbrel 1.1 output)\n";
 
@@ -93,12 +91,6 @@ inline std::string example_tfm(std::map<int, std::int32_t> widths = {{65, width_
     return tfm_file(cs, design_size_10pt, widths);
 }
 
-struct outcome {
-    run_result run;
-    bool chr_exists = false;
-    std::string chr;
-};
-
 // Writes the files (name, bytes) into a fresh directory and runs lumbrel there, the
 // TFM search limited to that directory; reads back chr_name.
 inline outcome run_lumbrel_with(const std::map<std::string, std::string>& files,
@@ -106,15 +98,7 @@ inline outcome run_lumbrel_with(const std::map<std::string, std::string>& files,
                                 const std::string& input = "",
                                 const std::string& chr_name = "font.chr")
 {
-    temp_dir dir;
-    for (const auto& [name, bytes] : files)
-        write_file(dir / name, bytes);
-    outcome o;
-    o.run = run_program("lumbrel", args, dir.path, input, {"TFMFONTS=.", "TEXMFCNF"});
-    o.chr_exists = file_exists(dir / chr_name);
-    if (o.chr_exists)
-        o.chr = read_file(dir / chr_name);
-    return o;
+    return run_on_files("lumbrel", files, args, chr_name, input, {"TFMFONTS=.", "TEXMFCNF"});
 }
 
 // The same with font.pk and font.tfm.

@@ -234,7 +234,7 @@ void check_font(const std::string& font, const std::string& tfm_name)
 
     pk_decoded_font decoded = pk_decode(pk);
     tfm_values tfm = read_tfm(dir + "/" + tfm_name);
-    chr_reader reader{o.chr};
+    chr_reader reader{o.out_file};
     std::vector<chr_character> chars = reader.characters();
     ASSERT_EQ(chars.size(), decoded.chars.size()) << font;
     for (std::size_t k = 0; k < chars.size(); ++k) {
@@ -291,5 +291,24 @@ TEST(LumbrelFonts, TheLargestFontFitsTheWindow)
     EXPECT_EQ(o.run.exit_code, 0) << o.run.output;
     EXPECT_EQ(o.run.output.find("Bad"), std::string::npos) << o.run.output;
     EXPECT_EQ(o.run.output.find("bigger"), std::string::npos) << o.run.output;
-    EXPECT_TRUE(lumbrel_test::lists_balanced(o.chr));
+    EXPECT_TRUE(lumbrel_test::lists_balanced(o.out_file));
+}
+
+TEST(LumbrelFonts, ATruncatedFontGivesAChrFileThatSaysSo)
+{
+    // cmr10 cut off in the middle: the characters before the cut are written, every
+    // list is closed, and the closing comment says that the PK file was bad, so that
+    // nobody takes the CHR file for the whole font.
+    std::string dir = test_fonts_dir();
+    if (dir.empty())
+        GTEST_SKIP() << "no test fonts (the TeX tools are not installed)";
+    const std::string pk = read_file(dir + "/cmr10.600pk");
+    lumbrel_test::outcome o = lumbrel_test::run_lumbrel_with(
+        {{"cmr10.pk", pk.substr(0, pk.size() / 2)}, {"cmr10.tfm", read_file(dir + "/cmr10.tfm")}},
+        {"cmr10.pk"}, "", "cmr10.chr");
+    EXPECT_EQ(o.run.exit_code, 4);
+    EXPECT_TRUE(o.run.output.ends_with(lumbrel_test::bad_pk_lines)) << o.run.output;
+    EXPECT_TRUE(lumbrel_test::lists_balanced(o.out_file));
+    EXPECT_TRUE(o.out_file.ends_with(")\n" + lumbrel_test::bad_pk_comment)) << o.out_file;
+    EXPECT_NE(o.out_file.find("(CHARACTER "), std::string::npos);
 }

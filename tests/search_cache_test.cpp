@@ -207,33 +207,6 @@ TEST(SearchSetup, WholeSetUpFromEnvironmentAndConfiguration)
 
 namespace {
 
-bool lumbrel_built()
-{
-    return std::filesystem::exists(program_binary("lumbrel"));
-}
-
-std::vector<std::string> lumbrel_env(std::vector<std::string> extra)
-{
-    for (const char* key : {"TEXMFCNF", "TFMFONTS", "TEMPFONTS", "TEXMF", "TFMFONTS.LUMBREL",
-                            "TEMPFONTS.LUMBREL", "TEXMF.LUMBREL"}) {
-        bool given = false;
-        for (const std::string& e : extra)
-            given = given || e.rfind(std::string(key) + "=", 0) == 0;
-        if (!given)
-            extra.push_back(key);
-    }
-    return extra;
-}
-
-std::string texmf_dist()
-{
-    for (const char* dir : {"/usr/share/texlive/texmf-dist", "/usr/share/texmf-dist",
-                            "/usr/local/share/texmf-dist"})
-        if (std::filesystem::exists(std::string(dir) + "/fonts/tfm/public/cm/cmr10.tfm"))
-            return dir;
-    return {};
-}
-
 std::uint32_t be_word(const std::string& bytes, std::size_t at)
 {
     std::uint32_t w = 0;

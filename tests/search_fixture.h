@@ -1,7 +1,6 @@
-// Shared by the search tests: small directory trees under a short temporary path
-// (a search path component longer than 12 characters finds nothing, so the usual
-// temporary directory names would hide the tree), and environment variables and a
-// working directory that are put back when the test ends.
+// Shared by the search tests: small directory trees in a fresh temporary directory,
+// and environment variables and a working directory that are put back when the test
+// ends.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,11 +19,12 @@
 namespace search_test {
 
 struct tree {
-    std::string root;  // "/tmp/srchXXXXXX", without a trailing "/"
+    std::string root;  // the temporary directory, without a trailing "/"
 
     tree()
     {
-        std::string pattern = "/tmp/srchXXXXXX";
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "fonttools-search-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         root = pattern;
@@ -110,5 +110,36 @@ struct working_dir {
     working_dir(const working_dir&) = delete;
     working_dir& operator=(const working_dir&) = delete;
 };
+
+// For the end-to-end tests with the Lumbrel binary, when it has been built.
+inline bool lumbrel_built()
+{
+    return std::filesystem::exists(program_binary("lumbrel"));
+}
+
+// The environment of such a run: every variable the search reads unset, unless extra
+// sets it ("NAME=value").
+inline std::vector<std::string> lumbrel_env(std::vector<std::string> extra)
+{
+    for (const char* key : {"TEXMFCNF", "TFMFONTS", "TEMPFONTS", "TEXMF", "TFMFONTS.LUMBREL",
+                            "TEMPFONTS.LUMBREL", "TEXMF.LUMBREL"}) {
+        bool given = false;
+        for (const std::string& e : extra)
+            given = given || e.rfind(std::string(key) + "=", 0) == 0;
+        if (!given)
+            extra.push_back(key);
+    }
+    return extra;
+}
+
+// The texmf-dist tree of the installed TeX, or "" when there is none.
+inline std::string texmf_dist()
+{
+    for (const char* dir : {"/usr/share/texlive/texmf-dist", "/usr/share/texmf-dist",
+                            "/usr/local/share/texmf-dist"})
+        if (std::filesystem::exists(std::string(dir) + "/fonts/tfm/public/cm/cmr10.tfm"))
+            return dir;
+    return {};
+}
 
 } // namespace search_test

@@ -80,15 +80,18 @@ TEST(SearchWalk, ListingOrderIsByteOrderOfNames)
                                                            t / "o/a_/", t / "o/b/", t / "o/zeta/"}));
 }
 
-TEST(SearchWalk, LongComponentFindsNothing)
+TEST(SearchWalk, ComponentsOfAnyLengthAreSearched)
 {
     tree t;
-    t.dirs({"twelve_chars/x", "thirteen_char/x"});
+    const std::string long_name(30, 'n');
+    t.dirs({"twelve_chars/x", "thirteen_char/x", long_name + "/tfm/x"});
     EXPECT_EQ(walk({t / "twelve_chars/*"}), (std::vector<std::string>{t / "twelve_chars/x/"}));
-    EXPECT_EQ(walk({t / "thirteen_char/*"}), std::vector<std::string>{});
-    EXPECT_EQ(walk({t / "thirteen_cha*/*"}), std::vector<std::string>{});
-    // A long name reached through a wildcard is a directory like any other.
-    EXPECT_EQ(walk({t / "*/x"}), (std::vector<std::string>{t / "thirteen_char/x/", t / "twelve_chars/x/"}));
+    EXPECT_EQ(walk({t / "thirteen_char/*"}), (std::vector<std::string>{t / "thirteen_char/x/"}));
+    EXPECT_EQ(walk({t / "thirteen_cha*/*"}), (std::vector<std::string>{t / "thirteen_char/x/"}));
+    EXPECT_EQ(walk({t / long_name + "/tfm"}), (std::vector<std::string>{t / long_name + "/tfm/"}));
+    EXPECT_EQ(walk({t / long_name + "//"}),
+              (std::vector<std::string>{t / long_name + "/", t / long_name + "/tfm/",
+                                        t / long_name + "/tfm/x/"}));
 }
 
 TEST(SearchWalk, WorkPathOf256CharactersIsNotKept)

@@ -1,5 +1,10 @@
 // Tessaro on malformed PK files: one "Bad PK file" line, exit code 3, and a PXL file
-// holding exactly the identification word and the raster words written before.
+// holding exactly the identification word and the raster words written before; a file
+// that does not begin as a PK file stops the run before the PXL file is created.
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
 #include "tessaro_fixture.h"
 
 using namespace tessaro_test;
@@ -58,9 +63,6 @@ std::vector<bad_case> bad_cases()
     const std::string a_head = a_packet.substr(0, a_packet.size() - 2);
     std::string zeros_then_nothing(20, '\0');
     return {
-        {"empty file", "", {" Bad PK file: Unexpected end of file!"}, {}},
-        {"first byte not pre", "\x59\x59", {" Bad PK file: pre command missing!"}, {}},
-        {"identification not 89", "\xF7\x58", {" Bad PK file: Wrong version of packed file!"}, {}},
         {"preamble ends in the comment", pre.substr(0, 8), {" Bad PK file: Unexpected end of file!"}, {}},
         {"preamble ends in vppp", pre.substr(0, pre.size() - 1), {" Bad PK file: Unexpected end of file!"}, {}},
         {"no postamble", pre + a_packet, {"[65]  Bad PK file: Unexpected end of file!"}, a_words},
@@ -134,11 +136,61 @@ TEST(TessaroBadPk, EveryFaultStopsWithItsMessage)
         outcome o = run_tessaro(c.pk);
         EXPECT_EQ(o.run.exit_code, 3) << c.name << "\n" << o.run.output;
         EXPECT_EQ(o.lines, concat({banner}, c.lines)) << c.name;
-        ASSERT_TRUE(o.pxl_exists) << c.name;
+        ASSERT_TRUE(o.out_exists) << c.name;
         std::vector<std::int32_t> words{pxl_id};
         words.insert(words.end(), c.pxl.begin(), c.pxl.end());
-        EXPECT_EQ(o.pxl, word_bytes(words)) << c.name;
+        EXPECT_EQ(o.out_file, word_bytes(words)) << c.name;
         EXPECT_EQ(o.run.errors, "") << c.name;
+    }
+}
+
+TEST(TessaroBadPk, NoPkFileStopsBeforeThePxlFileIsCreated)
+{
+    struct Case { const char* name; std::string pk; std::string line; };
+    const Case cases[] = {
+        {"empty file", "", " Bad PK file: Unexpected end of file!"},
+        {"one byte", "\xF7", " Bad PK file: Unexpected end of file!"},
+        {"first byte not pre", "\x59\x59", " Bad PK file: pre command missing!"},
+        {"identification not 89", "\xF7\x58", " Bad PK file: Wrong version of packed file!"},
+    };
+    for (const Case& c : cases) {
+        outcome o = run_tessaro(c.pk);
+        EXPECT_EQ(o.run.exit_code, 3) << c.name;
+        EXPECT_EQ(o.lines, (std::vector<std::string>{banner, c.line})) << c.name;
+        EXPECT_FALSE(o.out_exists) << c.name;
+    }
+}
+
+TEST(TessaroBadPk, FailedRunsLeaveEveryExistingFileAsItWas)
+{
+    const std::map<std::string, std::string> files = {
+        {"font.pk", font_of(pk_character(a))},
+        {"font.pxl", "made before"},
+        {"font.600gf", "\xF7\x83\x01x"},
+        {"other.pxl", "and this one"},
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;  // after the banner
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"a GF file given by mistake", {"font.600gf"}, " Bad PK file: Wrong version of packed file!", 3},
+        {"a missing PK file", {"other"}, "! File other.pk not found", 4},
+        {"the PK file named as the output", {"font.pk", "font.pk"},
+         "! Unable to open output file font.pk", 4},
+        {"a link to the PK file named as the output", {"font.pk", "link.pxl"},
+         "! Unable to open output file link.pxl", 4},
+    };
+    for (const Case& c : cases) {
+        temp_dir dir;
+        write_files(dir.path, files);
+        std::filesystem::create_symlink("font.pk", dir / "link.pxl");
+        run_result r = run_program("tessaro", c.args, dir.path);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+        EXPECT_EQ(split_lines(r.output), (std::vector<std::string>{banner, c.line})) << c.name;
+        EXPECT_EQ(changes_in(dir.path, files, {"link.pxl"}), "") << c.name;
     }
 }
 
@@ -159,5 +211,22 @@ TEST(TessaroBadPk, PackedRasterOfWidthZeroTakesNoRunCount)
     const std::string pk = font_of(pk_packet(p));
     outcome o = run_tessaro(pk);
     EXPECT_EQ(o.run.exit_code, 0) << o.run.output;
-    EXPECT_EQ(o.pxl, expected_pxl({g}, checksum, mag_300, design_size_10pt));
+    EXPECT_EQ(o.out_file, expected_pxl({g}, checksum, mag_300, design_size_10pt));
+}
+
+TEST(TessaroBadPk, AFailedWriteIsReportedOnALineOfItsOwn)
+{
+    // Forty characters of 32 rows of one word: the 1024 words of the file's buffer
+    // fill in the middle of the thirty-second, whose entry is still open.
+    std::string body;
+    for (int code = 1; code <= 40; ++code)
+        body += pk_character(glyph(code, std::vector<std::string>(32, std::string(32, '*'))));
+    run_limits small_files;
+    small_files.file_size = 100;
+    run_outcome o = run_on_files("tessaro", {{"font.pk", font_of(body)}}, {"font.pk"}, "font.pxl",
+                                 "", {}, small_files);
+    EXPECT_EQ(o.run.exit_code, EFBIG);
+    ASSERT_GE(o.lines.size(), 3u) << o.run.output;
+    EXPECT_EQ(o.lines.back(), "! I/O error on font.pxl: File too large");
+    EXPECT_EQ(o.lines[o.lines.size() - 2], "[25] [26] [27] [28] [29] [30] [31] [32 ");
 }

@@ -39,9 +39,9 @@ void expect_converted(const std::string& pk, const std::vector<pk_glyph>& glyphs
 {
     outcome o = run_tessaro(pk);
     ASSERT_EQ(o.run.exit_code, 0) << what << "\n" << o.run.output;
-    ASSERT_TRUE(o.pxl_exists) << what;
+    ASSERT_TRUE(o.out_exists) << what;
     const std::string expected = expected_pxl(glyphs, checksum, mag_300, design_size_10pt);
-    EXPECT_EQ(o.pxl, expected) << what;
+    EXPECT_EQ(o.out_file, expected) << what;
     int highest = 0;
     for (const pk_glyph& g : glyphs)
         highest = std::max(highest, int(g.code));
@@ -101,11 +101,11 @@ TEST(TessaroConvert, RepeatCountOfThreeWritesTheRowFourTimes)
     ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
     const std::int32_t row = static_cast<std::int32_t>(0x90000000u);
     const std::int32_t last = static_cast<std::int32_t>(0xF0000000u);
-    const std::vector<std::int32_t> words = pxl_words(o.pxl);
+    const std::vector<std::int32_t> words = pxl_words(o.out_file);
     ASSERT_GE(words.size(), 6u);
     EXPECT_EQ(std::vector<std::int32_t>(words.begin(), words.begin() + 6),
               (std::vector<std::int32_t>{pxl_id, row, row, row, row, last}));
-    EXPECT_EQ(o.pxl, expected_pxl({glyph(70, {"*  *", "*  *", "*  *", "*  *", "****"}, 0, 0, 0x100000)},
+    EXPECT_EQ(o.out_file, expected_pxl({glyph(70, {"*  *", "*  *", "*  *", "*  *", "****"}, 0, 0, 0x100000)},
                                   checksum, mag_300, design_size_10pt));
 }
 
@@ -130,7 +130,7 @@ TEST(TessaroConvert, RunsCrossingRowEndsAndWordEnds)
     ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
     pk_glyph g = glyph(1, {std::string(35, ' ') + "*****", std::string(40, '*'),
                            "*****" + std::string(35, ' ')}, 0, 0, 0);
-    EXPECT_EQ(o.pxl, expected_pxl({g}, checksum, mag_300, design_size_10pt));
+    EXPECT_EQ(o.out_file, expected_pxl({g}, checksum, mag_300, design_size_10pt));
 }
 
 TEST(TessaroConvert, WidestRasterConvertedOneMoreRefused)
@@ -147,7 +147,7 @@ TEST(TessaroConvert, WidestRasterConvertedOneMoreRefused)
         outcome o = run_tessaro(pk);
         ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
         const std::string expected = expected_pxl({g6400}, checksum, mag_300, design_size_10pt);
-        EXPECT_EQ(o.pxl, expected);
+        EXPECT_EQ(o.out_file, expected);
         EXPECT_EQ(o.lines, concat({banner, "[5]  ", "Character 6 too wide (must increase max_div_32)!", " "},
                                   summary_lines(pk.size(), expected.size(), 6, 1,
                                                 std::int64_t(expected.size() / 4) - 24 - 5)));
@@ -166,7 +166,7 @@ TEST(TessaroConvert, ShortFormsTakeCodesUpTo127AndTheLongFormUpTo255)
     outcome o = run_tessaro(pk);
     ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
     const std::string expected = expected_pxl({g200, g255}, checksum, mag_300, design_size_10pt);
-    EXPECT_EQ(o.pxl, expected);
+    EXPECT_EQ(o.out_file, expected);
     EXPECT_EQ(o.lines, concat({banner, "Character 200 out of range!", "Character 128 out of range!",
                                "[200] [255]  "},
                               summary_lines(pk.size(), expected.size(), 256, 2,
@@ -176,7 +176,7 @@ TEST(TessaroConvert, ShortFormsTakeCodesUpTo127AndTheLongFormUpTo255)
     outcome s = run_tessaro(pk, {"-s", "font.pk"});
     ASSERT_EQ(s.run.exit_code, 0) << s.run.output;
     const std::string empty = expected_pxl({}, checksum, mag_300, design_size_10pt, 128);
-    EXPECT_EQ(s.pxl, empty);
+    EXPECT_EQ(s.out_file, empty);
     EXPECT_EQ(s.lines, concat({banner, "Character 200 out of range!", "Character 128 out of range!",
                                "Character 200 out of range!", "Character 255 out of range!", " "},
                               summary_lines(pk.size(), empty.size(), 128, 0, 1)));
@@ -191,7 +191,7 @@ TEST(TessaroConvert, SecondPacketForACodeIsSkippedAndTheFirstKept)
     outcome o = run_tessaro(pk);
     ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
     const std::string expected = expected_pxl({first, other}, checksum, mag_300, design_size_10pt);
-    EXPECT_EQ(o.pxl, expected);
+    EXPECT_EQ(o.out_file, expected);
     EXPECT_EQ(o.lines, concat({banner, "[66]  ", "Character 66 used second time!", "[67]  "},
                               summary_lines(pk.size(), expected.size(), 68, 2,
                                             std::int64_t(expected.size() / 4) - 68 * 4 - 5)));
@@ -228,7 +228,7 @@ TEST(TessaroConvert, LongFormHeaderRefusals)
         outcome o = run_tessaro(pk);
         ASSERT_EQ(o.run.exit_code, 0) << c.message << "\n" << o.run.output;
         const std::string expected = expected_pxl({after}, checksum, mag_300, design_size_10pt);
-        EXPECT_EQ(o.pxl, expected) << c.message;
+        EXPECT_EQ(o.out_file, expected) << c.message;
         EXPECT_EQ(o.lines, concat({banner, c.message, "[4]  "},
                                   summary_lines(pk.size(), expected.size(), 5, 1,
                                                 std::int64_t(expected.size() / 4) - 20 - 5)))
@@ -245,7 +245,7 @@ TEST(TessaroConvert, LongFormHeaderRefusals)
                                    pk_character(edge2, pk_packet_form::long_form, {5, true}));
     outcome o = run_tessaro(pk);
     EXPECT_EQ(o.lines[1], "Character 9 too wide (must increase max_div_32)!");
-    EXPECT_EQ(o.pxl, expected_pxl({edge2}, checksum, mag_300, design_size_10pt));
+    EXPECT_EQ(o.out_file, expected_pxl({edge2}, checksum, mag_300, design_size_10pt));
 }
 
 TEST(TessaroConvert, RefusalEndsTheProgressLineFirst)
@@ -262,7 +262,7 @@ TEST(TessaroConvert, RefusalEndsTheProgressLineFirst)
     outcome o = run_tessaro(pk);
     ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
     const std::string expected = expected_pxl(glyphs, checksum, mag_300, design_size_10pt);
-    EXPECT_EQ(o.pxl, expected);
+    EXPECT_EQ(o.out_file, expected);
     EXPECT_EQ(o.lines, concat({banner, "[1] [2] [3]  ", "Character 3 used second time!",
                                "[4] [5] [6] [7] [8]  ", "Character 8 used second time!",
                                "[9] [10]  "},
@@ -285,7 +285,7 @@ TEST(TessaroConvert, SpecialsNoOpsAndBytesAfterThePostamble)
     outcome o = run_tessaro(pk);
     ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
     const std::string expected = expected_pxl({a, b}, checksum, mag_300, design_size_10pt);
-    EXPECT_EQ(o.pxl, expected);
+    EXPECT_EQ(o.out_file, expected);
     EXPECT_EQ(o.lines, concat({banner, "[65] [66]  "},
                               summary_lines(pk.size(), expected.size(), 67, 2,
                                             std::int64_t(expected.size() / 4) - 67 * 4 - 5)));
@@ -296,14 +296,14 @@ TEST(TessaroConvert, FontWithoutCharacters)
     const std::string pk = font_of("");
     outcome o = run_tessaro(pk);
     ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
-    EXPECT_EQ(o.pxl, word_bytes({pxl_id, checksum, mag_300, design_size_10pt, 1, pxl_id}));
+    EXPECT_EQ(o.out_file, word_bytes({pxl_id, checksum, mag_300, design_size_10pt, 1, pxl_id}));
     EXPECT_EQ(o.lines, (std::vector<std::string>{banner, " ", std::to_string(pk.size()) + " bytes read from packed file.",
                                                  "24 bytes written to pixel file,",
                                                  "directory with 0 entries for 0 characters at word 1."}));
 
     outcome s = run_tessaro(pk, {"-s", "font.pk"});
     ASSERT_EQ(s.run.exit_code, 0) << s.run.output;
-    EXPECT_EQ(s.pxl, expected_pxl({}, checksum, mag_300, design_size_10pt, 128));
+    EXPECT_EQ(s.out_file, expected_pxl({}, checksum, mag_300, design_size_10pt, 128));
     EXPECT_EQ(s.lines, concat({banner, " "}, summary_lines(pk.size(), 4 * (1 + 512 + 5), 128, 0, 1)));
 }
 
@@ -337,9 +337,9 @@ TEST(TessaroConvert, OptionsBeforeTheFileNames)
             what += a + " ";
         outcome o = run_tessaro(pk, c.args, c.pxl_name);
         ASSERT_EQ(o.run.exit_code, 0) << what << o.run.output;
-        ASSERT_TRUE(o.pxl_exists) << what;
+        ASSERT_TRUE(o.out_exists) << what;
         const std::string expected = expected_pxl({g}, checksum, mag_300, design_size_10pt, c.entries);
-        EXPECT_EQ(o.pxl, expected) << what;
+        EXPECT_EQ(o.out_file, expected) << what;
         EXPECT_EQ(o.lines, concat({banner, "[3]  "},
                                   summary_lines(pk.size(), expected.size(), c.entries, 1, 2)))
             << what;
@@ -354,13 +354,35 @@ TEST(TessaroConvert, NamesAskedForWhenTheCommandLineHasNone)
     outcome o = run_tessaro(pk, {"-s"}, "font.pxl", "font\n\n");
     ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
     const std::string expected = expected_pxl({g}, checksum, mag_300, design_size_10pt, 128);
-    EXPECT_EQ(o.pxl, expected);
+    EXPECT_EQ(o.out_file, expected);
     EXPECT_EQ(o.lines, concat({banner, "Input file [.pk]: Output file [font.pxl]: [3]  "},
                               summary_lines(pk.size(), expected.size(), 128, 1, 2)));
 
     outcome n = run_tessaro(pk, {}, "other.pxl", "font.pk\nother\n");
     ASSERT_EQ(n.run.exit_code, 0) << n.run.output;
-    EXPECT_EQ(n.pxl, expected_pxl({g}, checksum, mag_300, design_size_10pt));
+    EXPECT_EQ(n.out_file, expected_pxl({g}, checksum, mag_300, design_size_10pt));
+}
+
+TEST(TessaroConvert, RepliesEndWithACarriageReturnALineFeedOrBoth)
+{
+    const pk_glyph g = glyph(3, {"**"});
+    const std::string pk = font_of(pk_character(g));
+    struct Case { const char* what; std::string input; std::string pxl_name; };
+    const Case cases[] = {
+        {"carriage returns alone", "font\r\r", "font.pxl"},
+        {"carriage return and line feed", "font\r\nout\r\n", "out.pxl"},
+        {"a carriage return, then a line feed alone", "font\r\n\n", "font.pxl"},
+        {"line feeds", "font\nout\n", "out.pxl"},
+    };
+    for (const Case& c : cases) {
+        outcome o = run_tessaro(pk, {}, c.pxl_name, c.input);
+        ASSERT_EQ(o.run.exit_code, 0) << c.what << "\n" << o.run.output;
+        const std::string expected = expected_pxl({g}, checksum, mag_300, design_size_10pt);
+        EXPECT_EQ(o.out_file, expected) << c.what;
+        EXPECT_EQ(o.lines, concat({banner, "Input file [.pk]: Output file [font.pxl]: [3]  "},
+                                  summary_lines(pk.size(), expected.size(), 4, 1, 2)))
+            << c.what;
+    }
 }
 
 TEST(TessaroConvert, UsageLineWhenNoNameIsGiven)
@@ -406,7 +428,7 @@ TEST(TessaroConvert, AspectRatioWarningAndMagnification)
         outcome o = run_tessaro(pk);
         ASSERT_EQ(o.run.exit_code, 0) << o.run.output;
         const std::string expected = expected_pxl({g}, checksum, c.magnification, design_size_10pt);
-        EXPECT_EQ(o.pxl, expected) << c.hppp;
+        EXPECT_EQ(o.out_file, expected) << c.hppp;
         std::vector<std::string> head{banner};
         if (c.warning)
             head.push_back("Warning:  aspect ratio not 1:1!");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "font_run.h"
 #include "pk_builder.h"
 #include "pxl_format.h"
 #include "pxl_reader.h"
@@ -16,34 +17,17 @@
 
 namespace tessaro_test {
 
+using namespace font_test;
+using outcome = run_outcome;
+
 inline const std::string banner = "This is Tessaro, Version 2.3/Halvern 2.2";
-
-inline constexpr std::int32_t design_size_10pt = 10 << 20;
-inline constexpr std::int32_t checksum = 0x12345678;
-inline constexpr std::int32_t hppp_300 = 272046;   // 300 pixels per inch
-inline constexpr std::int32_t mag_300 = 1500;
-
-struct outcome {
-    run_result run;
-    std::vector<std::string> lines;
-    bool pxl_exists = false;
-    std::string pxl;
-};
 
 // Writes pk as font.pk into a fresh directory, runs tessaro there with the arguments
 // and reads back the PXL file of the given name.
 inline outcome run_tessaro(const std::string& pk, const std::vector<std::string>& args = {"font.pk"},
                            const std::string& pxl_name = "font.pxl", const std::string& input = "")
 {
-    temp_dir dir;
-    write_file(dir / "font.pk", pk);
-    outcome o;
-    o.run = run_program("tessaro", args, dir.path, input);
-    o.lines = split_lines(o.run.output);
-    o.pxl_exists = file_exists(dir / pxl_name);
-    if (o.pxl_exists)
-        o.pxl = read_file(dir / pxl_name);
-    return o;
+    return run_on_files("tessaro", {{"font.pk", pk}}, args, pxl_name, input);
 }
 
 inline std::string word_bytes(const std::vector<std::int32_t>& words)

@@ -44,7 +44,7 @@ TEST(TessaroFonts, RealFontsConvertCharacterForCharacter)
         outcome o = run_tessaro(pk);
         ASSERT_EQ(o.run.exit_code, 0) << file << "\n" << o.run.output;
 
-        const pxl_font pxl = pxl_read(o.pxl);
+        const pxl_font pxl = pxl_read(o.out_file);
         EXPECT_EQ(pxl.trailer.checksum, font.checksum) << file;
         EXPECT_EQ(pxl.trailer.design_size, font.design_size) << file;
         EXPECT_EQ(pxl.trailer.magnification, mag) << file;
@@ -60,7 +60,7 @@ TEST(TessaroFonts, RealFontsConvertCharacterForCharacter)
             EXPECT_EQ(rows, c.rows) << file << " " << c.code;
         }
         const std::string expected = expected_pxl(glyphs, font.checksum, mag, font.design_size);
-        EXPECT_TRUE(o.pxl == expected) << file << ": PXL bytes differ";
+        EXPECT_TRUE(o.out_file == expected) << file << ": PXL bytes differ";
         EXPECT_EQ(o.lines, concat(concat({banner}, progress_lines(codes)),
                                   summary_lines(pk.size(), expected.size(), highest + 1,
                                                 int(glyphs.size()), pxl.trailer.directory_pointer)))

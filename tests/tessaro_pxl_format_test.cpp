@@ -48,10 +48,10 @@ TEST(PxlFormat, TessaroWritesTheWordsItself)
         0x80000000, 0x80000000,                  // the row: pixels 0 and 32
         0, 0, 0, 0,                              // code 0 absent
         0x00210001, 0xFFFEFFFF, 1, 0x0ABCDE,     // code 1
-        0x12345678, 1500, 10 << 20, 3, 1001,     // trailer
+        342391, 1500, 10 << 20, 3, 1001,         // trailer (checksum octal 1234567)
     };
     std::vector<std::int32_t> words;
     for (std::uint32_t w : expected)
         words.push_back(static_cast<std::int32_t>(w));
-    EXPECT_EQ(o.pxl, word_bytes(words));
+    EXPECT_EQ(o.out_file, word_bytes(words));
 }

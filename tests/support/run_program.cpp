@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,14 +23,32 @@ std::string program_binary(const std::string& program)
 
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& cwd, const std::string& input,
-                       const std::vector<std::string>& env)
+                       const std::vector<std::string>& env, const run_limits& limits)
 {
-    return run_executable(program_binary(program), args, cwd, input, env);
+    return run_executable(program_binary(program), args, cwd, input, env, limits);
 }
+
+namespace {
+
+// In the child, before exec: its own process group (so that the runner can stop it
+// with all it starts), and the limits on CPU time and on the size of a file written.
+// A write past the size limit fails with EFBIG instead of ending the process, so a
+// program reports it as it reports any failed write.
+void limit_child(const run_limits& limits)
+{
+    ::setpgid(0, 0);
+    rlimit cpu{static_cast<rlim_t>(limits.cpu_seconds), static_cast<rlim_t>(limits.cpu_seconds + 1)};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    rlimit size{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace
 
 run_result run_executable(const std::string& binary, const std::vector<std::string>& args,
                           const std::string& cwd, const std::string& input,
-                          const std::vector<std::string>& env)
+                          const std::vector<std::string>& env, const run_limits& limits)
 {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0)
@@ -42,6 +62,7 @@ run_result run_executable(const std::string& binary, const std::vector<std::stri
         ::dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             ::close(fd);
+        limit_child(limits);
         if (::chdir(cwd.c_str()) != 0)
             ::_exit(126);
         for (const std::string& e : env) {
@@ -64,6 +85,13 @@ run_result run_executable(const std::string& binary, const std::vector<std::stri
     ::close(err_pipe[1]);
     ::signal(SIGPIPE, SIG_IGN);
 
+    ::setpgid(pid, pid);  // also here, so that a kill finds the group however the race goes
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::seconds(limits.timeout_seconds);
+    // After the kill, the pipes close as the group dies; a process that left the group
+    // and keeps them open is not waited for beyond this.
+    const clock::time_point give_up = deadline + std::chrono::seconds(5);
+
     run_result result;
     std::size_t written = 0;
     int in_fd = in_pipe[1];
@@ -80,11 +108,25 @@ run_result run_executable(const std::string& binary, const std::vector<std::stri
         if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_i = n++; }
         if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_i = n++; }
         if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_i = n++; }
-        if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+        const clock::time_point now = clock::now();
+        if (!result.timed_out && now >= deadline) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            result.timed_out = true;
+        }
+        if (result.timed_out && now >= give_up)
+            break;
+        const clock::time_point wake = result.timed_out ? give_up : deadline;
+        const auto wait_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
+        int ready = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(wait_ms));
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        if (ready == 0)
+            continue;
         if (in_i >= 0 && (fds[in_i].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t k = ::write(in_fd, input.data() + written, input.size() - written);
             if (k > 0)
@@ -113,6 +155,9 @@ run_result run_executable(const std::string& binary, const std::vector<std::stri
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result.timed_out)
+        result.errors += "\n(the test runner killed the program after " +
+                         std::to_string(limits.timeout_seconds) + " s)\n";
     return result;
 }
 

@@ -1,7 +1,9 @@
 // Running the built programs in end-to-end tests: a fresh temporary directory, the
-// exact terminal output and the exit code.
+// exact terminal output and the exit code. Every child runs under limits, so that a
+// program that runs away fails its test in seconds instead of holding up the suite.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,17 @@ struct run_result {
     int exit_code = -1;      // the exit status, or 128 + signal
     std::string output;      // everything written to standard output
     std::string errors;      // everything written to standard error
+    bool timed_out = false;  // killed by the runner after limits.timeout_seconds
+};
+
+// The limits of one child. The slowest run of the suite takes about a second under
+// the sanitizers; the largest file any test writes is about 52 MB.
+struct run_limits {
+    int cpu_seconds = 10;                          // then SIGXCPU, a second later SIGKILL
+    std::int64_t file_size = std::int64_t{256} << 20;  // bytes; a longer write fails
+                                                   // with EFBIG ("File too large")
+    int timeout_seconds = 20;                      // wall clock; then the runner kills
+                                                   // the child and all it started
 };
 
 // The path of a built program ("lumbrel", "tessaro", ...).
@@ -19,12 +32,14 @@ std::string program_binary(const std::string& program);
 // "NAME" alone to unset a variable.
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& cwd, const std::string& input = "",
-                       const std::vector<std::string>& env = {});
+                       const std::vector<std::string>& env = {},
+                       const run_limits& limits = {});
 
 // The same for any executable given by its path (a TeX tool, say).
 run_result run_executable(const std::string& path, const std::vector<std::string>& args,
                           const std::string& cwd, const std::string& input = "",
-                          const std::vector<std::string>& env = {});
+                          const std::vector<std::string>& env = {},
+                          const run_limits& limits = {});
 
 // A fresh directory, removed with everything in it when the object goes away.
 struct temp_dir {

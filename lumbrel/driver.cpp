@@ -1,10 +1,14 @@
-#include "lumbrel.h"
+#include "driver.h"
 
 #include <cstdio>
 #include <string>
 
+#include "decode_character.h"
+#include "write_character.h"
+#include "fixed_point.h"
 #include "pk_format.h"
 #include "program_stop.h"
+#include "run_files.h"
 #include "terminal.h"
 
 namespace {
@@ -14,10 +18,8 @@ constexpr const char* usage = "Usage:  Lumbrel [<pk> [<chr>]]";
 constexpr const char* header_comment = "(COMMENT Lumbrel 1.1 output)";
 constexpr int preamble_name_length = 8;  // PREAMBLE
 constexpr int special_name_length = 7;   // SPECIAL
-// 72.27 points to the inch: pixels per point times 7227 are hundredths of pixels per inch.
-constexpr double hundredths_per_point = 7227.0;
 
-void initialise(lumbrel_state& run)
+void initialise(lumbrel_run& run)
 {
     for (int c = 0; c < 256; ++c) {
         run.char_seen[c] = false;
@@ -26,42 +28,45 @@ void initialise(lumbrel_state& run)
     run.window.mark = run.window.position = run.window.limit = 0;
     build_raster_tables(run.tables);
     run.chr.chr_level = 0;
-    run.progress_count = 0;
+    run.progress = progress_line{};
     run.pk_ok = true;
     run.tfm_missing = false;
 }
 
-void open_chr_file(lumbrel_state& run)
+// The font files come first, and the PK file must begin as a PK file does: a missing
+// or wrong input stops the run before the CHR file is created, so an existing CHR
+// file of that name is never lost to a mistyped name.
+void open_font_files(lumbrel_run& run)
 {
-    compose_output_name(run.names);
-    assign_text_writer(run.chr.file, run.names.cur_name);
-    if (!open_text_writer(run.chr.file))
-        abort_no_output(run.names);
+    open_tfm_file(run.names, run.search, run.tfm_file);
+    open_input_file(run.names, run.window.file);
+    pk_window& w = run.window;
+    pk_need(run, 3);
+    if (pk_byte(w) != pk_pre || pk_byte(w) != pk_id)
+        bad_pk_file(run);
+}
+
+// The CHR file, which may be neither of the font files, with its header line.
+void open_chr_file(lumbrel_run& run)
+{
+    create_output_file(run.names, run.chr.file,
+                       {identity_of(run.window.file), identity_of(run.tfm_file)});
     chr_text(run.chr, header_comment);
     chr_new_line(run.chr);
-    // The header goes to the disk before the font files are looked for: a run that
-    // stops because one of them is missing leaves a CHR file holding just this line.
+    // On the disk at once: a run that stops without finishing the CHR file (a failed
+    // read) leaves it with this line.
     flush_text_writer(run.chr.file);
 }
 
-void read_tfm_file(lumbrel_state& run)
+void read_tfm_file(lumbrel_run& run)
 {
-    open_tfm_file(run.names, run.search, run.tfm_file);
     if (!read_tfm_words(run.tfm_file, run.tfm))
         bad_tfm(run);
     close_file(run.tfm_file);
 }
 
-void open_pk_file(lumbrel_state& run)
-{
-    compose_input_name(run.names);
-    assign_file(run.window.file, run.names.cur_name);
-    if (!open_read(run.window.file))
-        abort_not_found(run.names);
-}
-
 // The chr_string of the next length bytes of the window.
-void window_string(lumbrel_state& run, std::int64_t length, int name_length)
+void window_string(lumbrel_run& run, std::int64_t length, int name_length)
 {
     pk_need(run, length);
     pk_window& w = run.window;
@@ -69,15 +74,13 @@ void window_string(lumbrel_state& run, std::int64_t length, int name_length)
     w.position += static_cast<std::int32_t>(length);
 }
 
-// The preamble: the comment, then the design size and checksum of the TFM file
-// (checked against the PK values), the resolution, and the pixel widths.
-void read_preamble(lumbrel_state& run)
+// The preamble after its first two bytes: the comment, then the design size and
+// checksum of the TFM file (checked against the PK values), the resolution, and the
+// pixel widths.
+void read_preamble(lumbrel_run& run)
 {
     pk_window& w = run.window;
     chr_writer& chr = run.chr;
-    pk_need(run, 3);
-    if (pk_byte(w) != pk_pre || pk_byte(w) != pk_id)
-        bad_pk_file(run);
     chr_open(chr, "PREAMBLE");
     int k = pk_byte(w);
     window_string(run, k, preamble_name_length);
@@ -104,10 +107,8 @@ void read_preamble(lumbrel_state& run)
     run.hppp = pk_quad(w);
     chr_open(chr, "HPPP");
     chr_scaled(chr, run.hppp);
-    // Pixels per inch, rounded to hundredths.
     chr_open(chr, "RESOLUTION");
-    std::int64_t hundredths = round_real(run.hppp * hundredths_per_point / scaled_unity);
-    chr_scaled(chr, round_real(static_cast<double>(hundredths) * 655.36));
+    chr_scaled(chr, resolution_from_hppp(run.hppp));
 
     run.vppp = pk_quad(w);
     if (run.vppp != run.hppp) {
@@ -115,20 +116,17 @@ void read_preamble(lumbrel_state& run)
         chr_open(chr, "VPPP");
         chr_scaled(chr, run.vppp);
         chr_open(chr, "ASPECTRATIO");
-        chr_scaled(chr, round_real(ratio * scaled_unity));
-        progress_break(run);
-        char text[64];
-        std::snprintf(text, sizeof text, "%.5f", ratio);
-        term_line(std::string("Warning: aspect ratio is ") + text);
+        chr_scaled(chr, aspect_ratio_of(run.hppp, run.vppp));
+        progress_break(run.progress);
+        term_line("Warning: aspect ratio is " + fixed_decimal(ratio, 5));
     }
 
-    run.width_to_pixels = (run.hppp / static_cast<double>(fix_word_unity)) *
-                          (run.tfm.tfm_design_size / static_cast<double>(fix_word_unity));
+    run.width_to_pixels = width_to_pixels_of(run.hppp, run.tfm.tfm_design_size);
     for (int i = 0; i <= run.tfm.last_width; ++i)
-        run.pix_width[i] = round_real(run.tfm.tfm_width[i] * run.width_to_pixels);
+        run.pix_width[i] = pix_width_of(run.tfm.tfm_width[i], run.width_to_pixels);
 }
 
-void read_commands(lumbrel_state& run)
+void read_commands(lumbrel_run& run)
 {
     pk_window& w = run.window;
     chr_writer& chr = run.chr;
@@ -161,54 +159,31 @@ void read_commands(lumbrel_state& run)
 
 // Characters of the TFM file without a packet, listed inside one comment so that
 // Kestrine passes over them.
-void list_missing_characters(lumbrel_state& run)
+void list_missing_characters(lumbrel_run& run)
 {
-    chr_writer& chr = run.chr;
-    const tfm_values& tfm = run.tfm;
     for (int c = 0; c < 256; ++c) {
-        if (tfm.width_index[c] == 0 || run.char_seen[c])
+        if (run.tfm.width_index[c] == 0 || run.char_seen[c])
             continue;
         term_line("Character " + std::to_string(c) + " missing information!");
-        if (chr.chr_level == 0) {
-            chr_open(chr, "COMMENT MISSING");
-            chr_new_line(chr);
-        }
-        int i = tfm.width_index[c];
-        chr_open(chr, "CHARACTER");
-        chr_char_code(chr, c);
-        chr_new_line(chr);
-        chr_open(chr, "CHARWD");
-        chr_fix_word(chr, tfm.tfm_width[i]);
-        chr_open(chr, "PIXWD");
-        chr_scaled(chr, run.pix_width[i]);
-        chr_open(chr, "CHARDX");
-        chr_decimal(chr, round_real(static_cast<double>(run.pix_width[i]) / scaled_unity));
-        chr_close(chr);
-        chr_close(chr);
+        write_missing_character(run, c);
     }
-    if (chr.chr_level == 1)
-        chr_close(chr);
+    if (run.chr.chr_level == 1)
+        chr_close(run.chr);  // the comment
 }
 
-[[noreturn]] void fatal_stop(lumbrel_state& run)
+// A stop before the CHR file is created leaves no CHR file at all.
+[[noreturn]] void fatal_stop(lumbrel_run& run)
 {
-    finish_chr_file(run);
+    if (text_writer_open(run.chr.file))
+        finish_chr_file(run);
     stop_program(exit_fatal);
 }
 
 } // namespace
 
-void progress_code(lumbrel_state& run, int code, std::int32_t extension)
+void progress_code(lumbrel_run& run, int code, std::int32_t extension)
 {
-    if (run.progress_count == progress_per_line) {
-        term_char(' ');
-        term_end_line();
-        run.progress_count = 1;
-    } else {
-        if (run.progress_count > 0)
-            term_char(' ');
-        ++run.progress_count;
-    }
+    progress_entry(run.progress, progress_style::blank_between);
     char text[32];
     std::snprintf(text, sizeof text, "'%03o", static_cast<unsigned>(code));
     term_write(text);
@@ -218,29 +193,20 @@ void progress_code(lumbrel_state& run, int code, std::int32_t extension)
     }
 }
 
-void progress_break(lumbrel_state& run)
-{
-    if (run.progress_count > 0) {
-        term_char(' ');
-        term_end_line();
-    }
-    run.progress_count = 0;
-}
-
-void report_bad_pk(lumbrel_state& run, const char* text)
+void report_bad_pk(lumbrel_run& run, const char* text)
 {
     run.pk_ok = false;
-    progress_break(run);
+    progress_break(run.progress);
     term_line(std::string("Bad PK file: ") + text);
 }
 
-void report_warning(lumbrel_state& run, const char* text)
+void report_warning(lumbrel_run& run, const char* text)
 {
-    progress_break(run);
+    progress_break(run.progress);
     term_line(std::string("Warning: ") + text);
 }
 
-void finish_chr_file(lumbrel_state& run)
+void finish_chr_file(lumbrel_run& run)
 {
     chr_writer& chr = run.chr;
     while (chr.chr_level > 0)
@@ -256,27 +222,29 @@ void finish_chr_file(lumbrel_state& run)
     close_text_writer(chr.file);
 }
 
-void bad_pk_file(lumbrel_state& run)
+void bad_pk_file(lumbrel_run& run)
 {
+    // The CHR file holds what was read before the fault: its closing comment says so.
+    run.pk_ok = false;
     term_line(" bad PK file");
     term_line(" Use PKtype to diagnose the problem");
     fatal_stop(run);
 }
 
-void bad_tfm(lumbrel_state& run)
+void bad_tfm(lumbrel_run& run)
 {
     term_line(" bad TFM file");
     term_line(" Use TFtoPL/PLtoTF to diagnose and correct the problem");
     fatal_stop(run);
 }
 
-void pk_too_big(lumbrel_state& run)
+void pk_too_big(lumbrel_run& run)
 {
     term_line(" The PK file is bigger than I can handle!");
     fatal_stop(run);
 }
 
-void run_lumbrel(lumbrel_state& run, int argc, char** argv)
+void run_lumbrel(lumbrel_run& run, int argc, char** argv)
 {
     search_setup(run.search, argc > 0 ? argv[0] : "");
     term_line(banner);
@@ -291,9 +259,9 @@ void run_lumbrel(lumbrel_state& run, int argc, char** argv)
     }
     get_output_name(run.names, 2, ".chr");
     initialise(run);
+    open_font_files(run);
     open_chr_file(run);
     read_tfm_file(run);
-    open_pk_file(run);
     read_preamble(run);
     read_commands(run);
     term_char('.');

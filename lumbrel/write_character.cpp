@@ -1,0 +1,180 @@
+#include "write_character.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "decode_raster.h"
+#include "fixed_point.h"
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
+void write_row(chr_writer& chr, const row_buffer& row)
+{
+    char line[2 * hex_strip_bytes + 2];
+    int n = 0;
+    if (row.hex) {
+        line[n++] = 'H';
+        for (int k = 0; k <= row.last; ++k) {
+            line[n++] = hex_digits[row.bytes[k] >> 4];
+            line[n++] = hex_digits[row.bytes[k] & 15];
+        }
+    } else {
+        line[n++] = '\'';
+        std::memcpy(line + n, row.text, static_cast<std::size_t>(row.last + 1));
+        n += row.last + 1;
+        line[n++] = '\'';
+    }
+    write_text(chr.file, std::string_view(line, static_cast<std::size_t>(n)));
+}
+
+// The raster's place: columns x0 .. x1 - 1, rows top_y down, h of them.
+struct raster_geometry {
+    std::int64_t x0 = 0, x1 = 0;
+    std::int64_t top_y = 0;
+    std::int64_t h = 0;
+};
+
+struct strip_result {
+    std::int64_t next = 0;  // the leftmost black column right of the strip
+    raster_end end;
+};
+
+// One strip from column left: the whole raster is decoded, the strip's pixels are
+// written as one RASTER list starting at its first row with a black pixel.
+strip_result write_strip(lumbrel_run& run, const raster_geometry& g, std::int64_t left,
+                         raster_decoder d)
+{
+    chr_writer& chr = run.chr;
+    row_buffer row;
+    row.hex = g.x1 - left > widest_text_rest;
+    std::int64_t right = std::min(left + (row.hex ? hex_strip_width : text_strip_width), g.x1);
+    row.width = static_cast<int>(right - left);
+    const std::int64_t row_width = g.x1 - g.x0;
+
+    strip_result result;
+    result.next = g.x1;
+    bool open = false;
+    std::int64_t blank = 0;  // white rows waiting to be written
+    std::int64_t y = g.top_y;
+    std::int64_t rows_left = g.h;
+    while (rows_left > 0) {
+        std::int64_t rows = 1;  // rows alike, handled in this step
+        if (d.repeat_count > 0) {
+            // Copies of the row just decoded: its buffer stays as it is.
+            rows = std::min<std::int64_t>(d.repeat_count, rows_left);
+            d.repeat_count -= static_cast<std::int32_t>(rows);
+        } else if (!d.black && d.remainder >= row_width) {
+            // A white run covering whole rows: they are taken at once, so that a
+            // tall raster of few runs costs little.
+            rows = std::min(d.remainder / row_width, rows_left);
+            d.remainder -= rows * row_width;
+            row.last = -1;
+        } else {
+            skip_pixels(d, left - g.x0);
+            decode_row(d, row);
+            result.next = std::min(result.next, first_black_column(d, right, g.x1 - right));
+            if (row.last >= 0 && !open) {
+                chr_open(chr, "RASTER");
+                chr_decimal(chr, left);
+                chr_decimal(chr, y);
+                open = true;
+                blank = 0;
+            }
+        }
+        if (open) {
+            if (row.last >= 0) {
+                for (std::int64_t k = 0; k < rows; ++k) {
+                    chr_new_line(chr);
+                    if (blank == 1) {
+                        chr_text(chr, row.hex ? "H00" : "''");
+                        chr_new_line(chr);
+                    } else if (blank > 1) {
+                        chr_open(chr, "SKIP");
+                        chr_decimal(chr, blank);
+                        chr_close(chr);
+                    }
+                    blank = 0;
+                    write_row(chr, row);
+                }
+            } else {
+                blank += rows;
+            }
+        }
+        y -= rows;
+        rows_left -= rows;
+    }
+    if (open)
+        chr_close(chr);
+    result.end.position = d.position;
+    result.end.repeat_count = d.repeat_count;
+    return result;
+}
+
+} // namespace
+
+void write_char_metrics(lumbrel_run& run, const char_metrics& m)
+{
+    chr_writer& chr = run.chr;
+    chr_open(chr, "CHARWD");
+    chr_fix_word(chr, run.tfm.tfm_width[m.slot]);
+    if (m.pixwd_differs) {
+        chr_open(chr, "PIXWD");
+        chr_scaled(chr, run.pix_width[m.slot]);
+    }
+    chr_open(chr, "CHARDX");
+    if (m.dx % scaled_unity == 0) {
+        chr_decimal(chr, m.dx / scaled_unity);
+        chr_close(chr);
+    } else {
+        chr_scaled(chr, m.dx);
+    }
+    if (m.dy != 0) {
+        chr_open(chr, "CHARDY");
+        chr_scaled(chr, m.dy);
+    }
+}
+
+void write_missing_character(lumbrel_run& run, int code)
+{
+    chr_writer& chr = run.chr;
+    if (chr.chr_level == 0) {
+        chr_open(chr, "COMMENT MISSING");
+        chr_new_line(chr);
+    }
+    const int i = run.tfm.width_index[code];
+    chr_open(chr, "CHARACTER");
+    chr_char_code(chr, code);
+    chr_new_line(chr);
+    chr_open(chr, "CHARWD");
+    chr_fix_word(chr, run.tfm.tfm_width[i]);
+    chr_open(chr, "PIXWD");
+    chr_scaled(chr, run.pix_width[i]);
+    chr_open(chr, "CHARDX");
+    chr_decimal(chr, whole_pixels(run.pix_width[i]));
+    chr_close(chr);
+    chr_close(chr);
+}
+
+raster_end write_raster(lumbrel_run& run, const pk_char_header& header, std::int32_t start,
+                        std::int32_t end)
+{
+    raster_geometry g;
+    g.x0 = -std::int64_t{header.hoff};
+    g.x1 = g.x0 + header.w;
+    g.top_y = std::int64_t{header.voff} + 1;
+    g.h = header.h;
+
+    const raster_decoder fresh = start_raster(run, header.flag, start, end);
+    raster_end last;
+    last.position = start;
+    std::int64_t next = g.x0;
+    while (next < g.x1) {
+        strip_result strip = write_strip(run, g, next, fresh);
+        last = strip.end;
+        next = strip.next;
+    }
+    return last;
+}

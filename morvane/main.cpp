@@ -1,0 +1,9 @@
+// Morvane's entry: the terminal started, the driver run on a fresh morvane_run, and the
+// way the run ended turned into the exit status.
+#include "driver.h"
+#include "program_main.h"
+
+int main(int argc, char** argv)
+{
+    return program_main<morvane_run, run_morvane>(argc, argv);
+}
