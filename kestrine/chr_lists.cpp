@@ -16,10 +16,6 @@ namespace {
 
 // The resolution assumed when the CHR file gives none: 100 dots per inch.
 constexpr std::int32_t default_resolution = 100 * scaled_unity;
-// 72.27 points to the inch: pixels per point times 7227 are hundredths of dots per
-// inch, and a hundredth of a dot per inch is 655.36 in scaled units.
-constexpr double hundredths_per_point = 7227.0;
-constexpr double scaled_per_hundredth = 655.36;
 // Tolerances: 1/128 dot per inch and 1/128 pixel, and 2/65536 of an aspect ratio.
 constexpr std::int64_t resolution_tolerance = 512;
 constexpr std::int64_t pix_width_tolerance = 512;
@@ -137,17 +133,17 @@ void check_character(kestrine_run& run)
                 // Without a resolution or design size no width follows from pixels.
                 ch.cur_charwd = p.width_to_pixels == 0
                                     ? 0
-                                    : clamp_to_32_bits(round_real(ch.cur_pixwd / p.width_to_pixels));
+                                    : clamp_to_32_bits(tfm_width_of(ch.cur_pixwd, p.width_to_pixels));
             }
             tfm.tfm_width[w] = ch.cur_charwd;
-            p.pix_width[w] = round_real(ch.cur_charwd * p.width_to_pixels);
+            p.pix_width[w] = pix_width_of(ch.cur_charwd, p.width_to_pixels);
         }
         if (ch.chardx_given) {
             ch.char_dx[code] = ch.cur_chardx;
         } else {
             // The TFM width rounded to whole pixels; one beyond what a PK file can
             // hold is held at the largest whole number of pixels it can.
-            std::int64_t pixels = round_real(static_cast<double>(p.pix_width[w]) / scaled_unity);
+            std::int64_t pixels = whole_pixels(p.pix_width[w]);
             constexpr std::int64_t most_pixels = INT32_MAX / scaled_unity;
             if (pixels > most_pixels)
                 pixels = most_pixels;
@@ -294,29 +290,23 @@ void write_preamble(kestrine_run& run)
     pk_out4(pk, run.tfm.tfm_design_size);
     pk_out4(pk, run.tfm.tfm_checksum);
 
-    if (p.hppp_given && p.resolution_given) {
-        // The resolution that hppp implies, rounded to hundredths of a dot per inch.
-        std::int64_t hundredths = round_real(p.hppp * hundredths_per_point / scaled_unity);
-        std::int64_t t = round_real(static_cast<double>(hundredths) * scaled_per_hundredth);
-        if (differs_by_more(p.resolution, t, resolution_tolerance))
-            bad_chr(run, "resolution inconsistent with hppp");
-    }
+    if (p.hppp_given && p.resolution_given &&
+        differs_by_more(p.resolution, resolution_from_hppp(p.hppp), resolution_tolerance))
+        bad_chr(run, "resolution inconsistent with hppp");
     if (!p.hppp_given) {
         if (!p.resolution_given) {
             warning(run, "missing resolution assumed to be 100");
             p.resolution = default_resolution;
         }
-        p.hppp = clamp_to_32_bits(round_real(p.resolution / points_per_inch));
+        p.hppp = clamp_to_32_bits(hppp_from_resolution(p.resolution));
     }
     pk_out4(pk, p.hppp);
 
     // A zero hppp (which only a CHR file saying so gives) has no ratio: it counts as 0.
-    const double ratio = p.hppp == 0 ? 0.0 : static_cast<double>(p.vppp) / p.hppp;
-    if (p.vppp_given && p.aspect_given) {
-        std::int64_t t = round_real(ratio * scaled_unity);
-        if (differs_by_more(p.aspect_ratio, t, aspect_tolerance))
-            bad_chr(run, "aspect ratio inconsistent with vppp");
-    }
+    if (p.vppp_given && p.aspect_given &&
+        differs_by_more(p.aspect_ratio, p.hppp == 0 ? 0 : aspect_ratio_of(p.hppp, p.vppp),
+                        aspect_tolerance))
+        bad_chr(run, "aspect ratio inconsistent with vppp");
     if (!p.vppp_given) {
         p.vppp = p.aspect_given ? clamp_to_32_bits(round_real(
                                       p.aspect_ratio * (static_cast<double>(p.hppp) / scaled_unity)))
@@ -324,16 +314,13 @@ void write_preamble(kestrine_run& run)
     }
     pk_out4(pk, p.vppp);
     if (p.vppp != p.hppp) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.5f",
-                      p.hppp == 0 ? 0.0 : static_cast<double>(p.vppp) / p.hppp);
-        warning(run, std::string("aspect ratio is ") + text);
+        const double ratio = p.hppp == 0 ? 0.0 : static_cast<double>(p.vppp) / p.hppp;
+        warning(run, "aspect ratio is " + fixed_decimal(ratio, 5));
     }
 
-    p.width_to_pixels = (p.hppp / static_cast<double>(fix_word_unity)) *
-                        (run.tfm.tfm_design_size / static_cast<double>(fix_word_unity));
+    p.width_to_pixels = width_to_pixels_of(p.hppp, run.tfm.tfm_design_size);
     for (int k = 0; k <= run.tfm.last_width; ++k)
-        p.pix_width[k] = round_real(run.tfm.tfm_width[k] * p.width_to_pixels);
+        p.pix_width[k] = pix_width_of(run.tfm.tfm_width[k], p.width_to_pixels);
 }
 
 void read_chr_file(kestrine_run& run)

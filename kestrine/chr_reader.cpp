@@ -73,11 +73,6 @@ void build_char_to_code(chr_reader& r)
     }
 }
 
-bool open_chr_file(chr_reader& r, const std::string& name)
-{
-    return open_text_reader(r.chr_file, r.text, name);
-}
-
 void fill_line_buf(chr_reader& r)
 {
     r.at_line_start = r.at_line_end;

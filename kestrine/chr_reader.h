@@ -54,9 +54,6 @@ struct chr_reader {
 
 void build_char_to_code(chr_reader& r);
 
-// Opens the CHR file for reading from its first line; false when it cannot be opened.
-bool open_chr_file(chr_reader& r, const std::string& name);
-
 // The next piece of the current line, or the first piece of the next line.
 void fill_line_buf(chr_reader& r);
 

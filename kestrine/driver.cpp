@@ -1,11 +1,10 @@
 #include "driver.h"
 
-#include <sys/stat.h>
-
 #include "chr_lists.h"
 #include "pk_format.h"
 #include "pk_output.h"
 #include "program_stop.h"
+#include "run_files.h"
 #include "terminal.h"
 
 namespace {
@@ -26,21 +25,15 @@ void read_tfm_file(kestrine_run& run)
         bad_tfm(run);
 }
 
-// Both inputs are open before the PK file is created, so that a missing or mistyped
-// input leaves every file as it was; a PK file that would be one of them is refused.
+// The TFM file and the CHR file come first: a missing input stops the run before the
+// PK file is created, so an existing PK file of that name is never lost to a mistyped
+// name; and the PK file may be neither of them.
 void open_files(kestrine_run& run)
 {
-    file_names& names = run.names;
-    compose_input_name(names);
-    if (!open_chr_file(run.reader, names.cur_name))
-        abort_not_found(names);
-    open_tfm_file(names, run.search, run.tfm_file);  // by the CHR file's name
-    compose_output_name(names);
-    if (same_file(names.cur_name, run.reader.chr_file.fd) || same_file(names.cur_name, run.tfm_file.fd))
-        abort_no_output(names);
-    assign_file(run.pk_file, names.cur_name);
-    if (!open_write(run.pk_file))
-        abort_no_output(names);
+    open_tfm_file(run.names, run.search, run.tfm_file);  // by the CHR file's name
+    open_input_file(run.names, run.reader.chr_file, run.reader.text);
+    create_output_file(run.names, run.pk_file,
+                       {identity_of(run.reader.chr_file), identity_of(run.tfm_file)});
 }
 
 // False after the usage line (no input name given).
@@ -72,15 +65,6 @@ bool start_up(kestrine_run& run, int argc, char** argv)
 }
 
 } // namespace
-
-bool same_file(const std::string& path, int fd)
-{
-    struct stat a;
-    struct stat b;
-    if (fd < 0 || ::stat(path.c_str(), &a) != 0 || ::fstat(fd, &b) != 0)
-        return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 void finish_pk_file(kestrine_run& run)
 {

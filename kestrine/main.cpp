@@ -1,18 +1,9 @@
-#include <memory>
-
+// Kestrine's entry: the terminal started, the driver run on a fresh kestrine_run, and
+// the way the run ended turned into the exit status.
 #include "driver.h"
-#include "program_stop.h"
-#include "terminal.h"
+#include "program_main.h"
 
 int main(int argc, char** argv)
 {
-    start_terminal();
-    auto run = std::make_unique<kestrine_run>();
-    int exit_code = 0;
-    try {
-        run_kestrine(*run, argc, argv);
-    } catch (const program_stop& stop) {
-        exit_code = stop.exit_code;
-    }
-    return end_terminal(exit_code);
+    return program_main<kestrine_run, run_kestrine>(argc, argv);
 }

@@ -42,6 +42,8 @@ TEST(KestrineBadInput, MissingInputsLeaveEveryFileAsItWas)
          "! File font.chr not found\n"},
         {"no TFM file", {{"font.chr", a_chr}, {"font.pk", old_pk}}, {"font"},
          "! File font.tfm not found\n"},
+        {"no TFM file and no PK file yet", {{"font.chr", a_chr}}, {"font"},
+         "! File font.tfm not found\n"},
         {"the PK file would be the CHR file",
          {{"font.chr", a_chr}, {"font.tfm", example_tfm()}, {"font.pk", old_pk}}, {"font", "font.chr"},
          "! Unable to open output file font.chr\n"},
@@ -51,24 +53,22 @@ TEST(KestrineBadInput, MissingInputsLeaveEveryFileAsItWas)
     };
     for (const Case& c : cases) {
         temp_dir dir;
-        for (const auto& [name, bytes] : c.files)
-            write_file(dir / name, bytes);
+        write_files(dir.path, c.files);
         run_result r = run_program("kestrine", c.args, dir.path, "", {"TFMFONTS=.", "TEXMFCNF"});
         EXPECT_EQ(r.exit_code, 4) << c.what;
         EXPECT_EQ(r.output, banner + c.terminal) << c.what;
-        for (const auto& [name, bytes] : c.files)
-            EXPECT_EQ(read_file(dir / name), bytes) << c.what << ": " << name;
+        EXPECT_EQ(changes_in(dir.path, c.files), "") << c.what;
     }
 
     // The same file under another name is still refused.
     temp_dir dir;
-    write_file(dir / "font.chr", a_chr);
-    write_file(dir / "font.tfm", example_tfm());
+    const std::map<std::string, std::string> files = {{"font.chr", a_chr}, {"font.tfm", example_tfm()}};
+    write_files(dir.path, files);
     ASSERT_EQ(::symlink("font.chr", (dir / "link.pk").c_str()), 0);
     run_result r = run_program("kestrine", {"font", "link.pk"}, dir.path, "", {"TFMFONTS=.", "TEXMFCNF"});
     EXPECT_EQ(r.exit_code, 4);
     EXPECT_EQ(r.output, banner + "! Unable to open output file link.pk\n");
-    EXPECT_EQ(read_file(dir / "font.chr"), a_chr);
+    EXPECT_EQ(changes_in(dir.path, files, {"link.pk"}), "");
 }
 
 TEST(KestrineBadInput, NoInputNameGivesTheUsageLine)
@@ -76,7 +76,7 @@ TEST(KestrineBadInput, NoInputNameGivesTheUsageLine)
     outcome o = run_kestrine_with({}, {}, "\n");
     EXPECT_EQ(o.run.exit_code, 0);
     EXPECT_EQ(o.run.output, banner + "Input file [.chr]: Usage:  Kestrine [<chr> [<pk>]]\n");
-    EXPECT_FALSE(o.pk_exists);
+    EXPECT_FALSE(o.out_exists);
 }
 
 TEST(KestrineBadInput, ABadTfmFileLeavesAnEmptyPkFile)
@@ -95,8 +95,8 @@ TEST(KestrineBadInput, ABadTfmFileLeavesAnEmptyPkFile)
         EXPECT_EQ(o.run.exit_code, 4);
         EXPECT_EQ(o.run.output,
                   banner + " bad TFM file\n Use TFtoPL/PLtoTF to diagnose and correct the problem\n");
-        EXPECT_TRUE(o.pk_exists);
-        EXPECT_EQ(o.pk, "");
+        EXPECT_TRUE(o.out_exists);
+        EXPECT_EQ(o.out_file, "");
     }
 }
 
@@ -120,7 +120,7 @@ TEST(KestrineBadInput, AFullStoreGivesOneMessageAndAnEmptyRaster)
                                 "  *' \n"
                                 ".\n");
     // The list after the full one draws into an empty raster.
-    EXPECT_EQ(o.pk, pk_with(std::string("\xD8\x09\x41\x0C\x00\x00\x1F\x01\x01\x00\x00\x10", 12)));
+    EXPECT_EQ(o.out_file, pk_with(std::string("\xD8\x09\x41\x0C\x00\x00\x1F\x01\x01\x00\x00\x10", 12)));
 }
 
 TEST(KestrineBadInput, RastersBeyondWhatAPkFileHoldsAreTooLarge)
@@ -152,7 +152,7 @@ TEST(KestrineBadInput, RastersBeyondWhatAPkFileHoldsAreTooLarge)
         outcome o = run_kestrine(preamble_lists + c.chr);
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
         EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
-        EXPECT_EQ(o.pk, pk_with(std::string("\xE0\x08\x41\x0C\x00\x00\x1F\x00\x00\x00\x00", 11)))
+        EXPECT_EQ(o.out_file, pk_with(std::string("\xE0\x08\x41\x0C\x00\x00\x1F\x00\x00\x00\x00", 11)))
             << c.what;
     }
 }
@@ -171,8 +171,8 @@ TEST(KestrineBadInput, ExtremeValuesGiveACompleteFont)
         outcome o = run_kestrine(chr);
         EXPECT_EQ(o.run.exit_code, 0) << chr << o.run.output;
         EXPECT_EQ(o.run.errors, "") << chr;
-        EXPECT_TRUE(complete_pk(o.pk)) << chr;
-        EXPECT_NO_THROW(pk_decode(o.pk)) << chr;
+        EXPECT_TRUE(complete_pk(o.out_file)) << chr;
+        EXPECT_NO_THROW(pk_decode(o.out_file)) << chr;
     }
 }
 
@@ -228,6 +228,6 @@ TEST(KestrineBadInput, DamagedTextNeverStopsTheRun)
         outcome o = run_kestrine(text);
         EXPECT_EQ(o.run.exit_code, 0) << text;
         EXPECT_EQ(o.run.errors, "") << text;
-        EXPECT_TRUE(complete_pk(o.pk)) << text;
+        EXPECT_TRUE(complete_pk(o.out_file)) << text;
     }
 }

@@ -81,7 +81,7 @@ TEST(KestrineCompile, AHandWrittenFontGivesExactlyThePkBytes)
     EXPECT_EQ(o.run.output, banner +
                                 "Warning: aspect ratio is 2.00000\n"
                                 "'141 '101.-1.\n");
-    EXPECT_EQ(o.pk, hand_written_pk);
+    EXPECT_EQ(o.out_file, hand_written_pk);
 }
 
 TEST(KestrineCompile, PktypeReadsTheHandWrittenFont)

@@ -9,19 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "font_run.h"
 #include "pk_builder.h"
 #include "run_program.h"
 
 namespace kestrine_test {
 
+using namespace font_test;
+using outcome = run_outcome;
+
 inline const std::string banner = "This is Kestrine, Version 1.1/Halvern 2.2\n";
 
-inline constexpr std::int32_t design_size_10pt = 10 << 20;
-inline constexpr std::int32_t checksum = 342391;       // octal 1234567
-inline constexpr std::int32_t hppp_300 = 272046;       // 300 pixels per inch
-inline constexpr std::int32_t hppp_100 = 90682;        // the resolution assumed: 100
-inline constexpr std::int32_t width_075 = 786432;      // 0.75 of the design size
-inline constexpr std::int32_t pixel = 65536;
+inline constexpr std::int32_t hppp_100 = 90682;  // the resolution assumed: 100
 
 // The outer lists of a font at 300 pixels per inch matching example_tfm.
 inline const std::string preamble_lists =
@@ -41,12 +40,6 @@ inline std::string pk_head(std::int32_t hppp = hppp_300, std::int32_t vppp = hpp
     return pk_preamble("", design_size_10pt, checksum, hppp, vppp);
 }
 
-struct outcome {
-    run_result run;
-    bool pk_exists = false;
-    std::string pk;
-};
-
 // Writes the files (name, bytes) into a fresh directory and runs kestrine there, the
 // TFM search limited to that directory; reads back pk_name.
 inline outcome run_kestrine_with(const std::map<std::string, std::string>& files,
@@ -54,15 +47,7 @@ inline outcome run_kestrine_with(const std::map<std::string, std::string>& files
                                  const std::string& input = "",
                                  const std::string& pk_name = "font.pk")
 {
-    temp_dir dir;
-    for (const auto& [name, bytes] : files)
-        write_file(dir / name, bytes);
-    outcome o;
-    o.run = run_program("kestrine", args, dir.path, input, {"TFMFONTS=.", "TEXMFCNF"});
-    o.pk_exists = file_exists(dir / pk_name);
-    if (o.pk_exists)
-        o.pk = read_file(dir / pk_name);
-    return o;
+    return run_on_files("kestrine", files, args, pk_name, input, {"TFMFONTS=.", "TEXMFCNF"});
 }
 
 // The same with font.chr and font.tfm.
@@ -76,22 +61,6 @@ inline std::string pk_with(const std::string& commands, const std::string& head 
 {
     std::string s = head + commands;
     return s + pk_postamble(s.size());
-}
-
-// The lines Kestrine shows at the end of a run in which the characters of the TFM
-// file other than those given were missing from the CHR file.
-inline std::string missing_lines(const std::map<int, std::int32_t>& tfm_widths,
-                                 const std::vector<int>& present)
-{
-    std::string s;
-    for (const auto& [code, width] : tfm_widths) {
-        bool found = false;
-        for (int c : present)
-            found = found || c == code;
-        if (!found)
-            s += "Character " + std::to_string(code) + " missing information!\n";
-    }
-    return s;
 }
 
 } // namespace kestrine_test

@@ -60,7 +60,7 @@ void check(const list_case& c, const std::string& tfm = example_tfm())
     outcome o = run_kestrine(c.chr, tfm);
     EXPECT_EQ(o.run.exit_code, 0) << c.what;
     EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
-    EXPECT_EQ(o.pk, c.pk) << c.what;
+    EXPECT_EQ(o.out_file, c.pk) << c.what;
 }
 
 const std::string head_lists = "(DESIGNSIZE R 10)\n(CHECKSUM O 1234567)\n";
@@ -195,7 +195,7 @@ TEST(KestrineLists, WhenEveryWidthSlotIsTakenAMissingCharacterSharesSlotZero)
     EXPECT_TRUE(o.run.output.starts_with(banner + "'377 \nBad TFM file: missing character\n'000.\n"))
         << o.run.output;
     EXPECT_TRUE(o.run.output.ends_with("Missing TFM width values, use TFtoPL/PLtoTF!\n"));
-    EXPECT_EQ(o.pk, pk_with(empty_packet(255, 524288, 21) + empty_packet(0, 4096, 0)));
+    EXPECT_EQ(o.out_file, pk_with(empty_packet(255, 524288, 21) + empty_packet(0, 4096, 0)));
 }
 
 TEST(KestrineLists, PropertiesOutOfPlaceAreSkipped)

@@ -57,7 +57,7 @@ compiled compile(const std::string& characters)
     compiled c;
     c.exit_code = o.run.exit_code;
     c.terminal = o.run.output.substr(std::min(banner.size(), o.run.output.size()));
-    for (const pk_decoded_char& ch : pk_decode(o.pk).chars)
+    for (const pk_decoded_char& ch : pk_decode(o.out_file).chars)
         c.pictures.push_back(picture_of(ch));
     return c;
 }

@@ -72,7 +72,7 @@ TEST(KestrineReader, BadTextIsReportedAtItsLineAndTheRunGoesOn)
         outcome o = run_kestrine(preamble_lists + c.chr);
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
         EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
-        EXPECT_EQ(o.pk, pk_with(c.packets)) << c.what;
+        EXPECT_EQ(o.out_file, pk_with(c.packets)) << c.what;
     }
 }
 
@@ -108,6 +108,6 @@ TEST(KestrineReader, IndentationWarningsComeAfterTenConsistentLines)
         outcome o = run_kestrine(preamble_lists + c.chr);
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
         EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
-        EXPECT_EQ(o.pk, pk_with(empty_a)) << c.what;
+        EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
     }
 }

@@ -29,7 +29,7 @@ scanned scan_text(const std::string& text, Scan scan)
     auto run = std::make_unique<kestrine_run>();
     build_char_to_code(run->reader);
     init_property_names(run->properties);
-    EXPECT_TRUE(open_chr_file(run->reader, dir / "values.chr"));
+    EXPECT_TRUE(open_text_reader(run->reader.chr_file, run->reader.text, dir / "values.chr"));
     std::FILE* out = std::tmpfile();
     std::FILE* terminal_out = console.out;
     console.out = out;
