@@ -12,13 +12,6 @@ namespace {
 constexpr const char* banner = "This is Kestrine, Version 1.1/Halvern 2.2";
 constexpr const char* usage = "Usage:  Kestrine [<chr> [<pk>]]";
 
-[[noreturn]] void bad_tfm(kestrine_run& run)
-{
-    term_line(" bad TFM file");
-    term_line(" Use TFtoPL/PLtoTF to diagnose and correct the problem");
-    fatal_stop(run);
-}
-
 void read_tfm_file(kestrine_run& run)
 {
     if (!read_tfm_words(run.tfm_file, run.tfm))
@@ -85,6 +78,13 @@ void fatal_stop(kestrine_run& run)
 {
     finish_pk_file(run);
     stop_program(exit_fatal);
+}
+
+void bad_tfm(kestrine_run& run)
+{
+    term_line(" bad TFM file");
+    term_line(" Use TFtoPL/PLtoTF to diagnose and correct the problem");
+    fatal_stop(run);
 }
 
 void cant_happen(kestrine_run& run, const char* what)

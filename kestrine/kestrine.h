@@ -72,12 +72,6 @@ struct kestrine_run {
     raster_tables tables;
 };
 
-// Completes the PK file and stops the run with exit code 4.
-[[noreturn]] void fatal_stop(kestrine_run& run);
-
-// " This can't happen (<what>)" where the cursor stands, then fatal_stop.
-[[noreturn]] void cant_happen(kestrine_run& run, const char* what);
-
 // The store has no room for the raster being built: the message with the reader's
 // position, and the current raster becomes empty.
 void raster_overflow(kestrine_run& run);

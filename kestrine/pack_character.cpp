@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "driver.h"
 #include "kestrine.h"
 #include "pk_packing.h"
 #include "run_counts.h"

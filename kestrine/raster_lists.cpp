@@ -546,7 +546,15 @@ void read_raster_list(kestrine_run& run)
         s.x_offset = static_cast<std::int32_t>(x);
         s.max_y = static_cast<std::int32_t>(y);
     } else {
-        if (static_cast<std::int64_t>(s.x_offset) + s.min_x > x)
+        // A raster that the editing commands took beyond the limits is too large to
+        // draw into.
+        const std::int64_t left = std::int64_t{s.x_offset} + s.min_x;
+        const std::int64_t right = std::int64_t{s.x_offset} + s.max_x;
+        if (beyond_limit(left) || beyond_limit(right) || beyond_limit(s.max_y) || beyond_limit(s.min_y)) {
+            raster_overflow(run);
+            return;
+        }
+        if (left > x)
             s.min_x = static_cast<std::int32_t>(x - s.x_offset);  // the left edge moves to x
         std::int32_t first = lift_raster(s, static_cast<std::int32_t>(y));
         if (first < 0) {

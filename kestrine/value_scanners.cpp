@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driver.h"
 #include "kestrine.h"
 
 namespace {
