@@ -25,7 +25,9 @@
 // Normal form, kept by every command and relied on by the packer: runs of positive
 // length separated by at least one white column; the top and bottom groups hold black
 // pixels; adjacent groups differ; the bounds are tight (min_x the leftmost, max_x the
-// rightmost stored column, the group counts add up to max_y - min_y); min_x >= 0.
+// rightmost stored column, the group counts add up to max_y - min_y); min_x >= 0; and
+// the bounds fit (bounds_fit below), so that every edge, width, height and offset of
+// the raster and of its PK packet is a signed 32-bit number.
 // max_x = 0 means the current raster is empty, and then nothing else means anything.
 #pragma once
 
@@ -34,6 +36,12 @@
 
 inline constexpr std::int32_t least_max_row = 16000;    // Kestrine refuses to run with less
 inline constexpr std::int32_t largest_max_row = 65535;
+inline constexpr std::int32_t smallest_store = 2;       // the least max_row allocate_store takes
+
+// Every edge of a raster lies within -largest_coordinate .. largest_coordinate, so
+// that it can be negated (reflections, the packet's hoff) and every width and height
+// is a signed 32-bit number too.
+inline constexpr std::int64_t largest_coordinate = 2147483647;
 
 struct raster_store {
     std::unique_ptr<std::int32_t[]> raster_cells;  // cells 0 .. max_row
@@ -60,8 +68,19 @@ struct raster_store {
     std::int32_t row_end = 0;        // the end column of the row so far
 };
 
-// Takes the cells (max_row + 1 of them, max_row between least_max_row and
-// largest_max_row) and starts with no saved raster; false when the memory cannot be had.
+// What a raster command did, for its handler to report:
+//   done       the command was carried out (or had nothing to do)
+//   no_room    the store ran out of cells: the current raster is already empty
+//              (max_x = 0); the handler reports raster_overflow
+//   too_large  the result would leave the coordinate limits (an edge beyond
+//              +-largest_coordinate, or a width or height above it): the current
+//              raster is left exactly as it was; the handler reports it
+enum class raster_outcome : std::uint8_t { done, no_room, too_large };
+
+// Takes the cells (max_row + 1 of them) and starts with no saved raster and an empty
+// current raster; false when the memory cannot be had. Kestrine uses largest_max_row;
+// any max_row from smallest_store to largest_max_row is taken (small stores serve
+// tests of the overflow paths).
 bool allocate_store(raster_store& store, std::int32_t max_row);
 
 inline bool raster_empty(const raster_store& store)
@@ -69,20 +88,41 @@ inline bool raster_empty(const raster_store& store)
     return store.max_x == 0;
 }
 
-// Moves the current raster up against the saved raster, its end cell -1 landing in
-// cell global_start, its columns counted from its left edge (x_offset moves there).
-// With an upper edge above max_y, a white group is put in front and max_y raised.
-// Gives the cell where the lifted raster begins, or -1 when there is no room
-// (cell_count + 1 >= global_start); the caller then reports the overflow.
+// Whether a raster with these bounds is within the limits of the normal form: each
+// value a signed 32-bit number, 0 <= min_x <= max_x, the left edge x_offset + min_x,
+// the right edge x_offset + max_x, max_y and min_y all within +-largest_coordinate,
+// and the height max_y - min_y at most largest_coordinate. Every command that moves
+// or scales a raster checks its result with this before changing anything; the
+// writers of RASTER lists, RULE and COPY should do the same with 64-bit arithmetic.
+bool bounds_fit(std::int64_t x_offset, std::int64_t min_x, std::int64_t max_x,
+                std::int64_t max_y, std::int64_t min_y);
+bool raster_bounds_fit(const raster_store& store);
+
+// Moves the current raster (not empty) up against the saved raster, its end cell -1
+// landing in cell global_start, its columns counted from stored column min_x, normally
+// its left edge (a caller may lower min_x first, even below 0, to count them from
+// further left): x_offset moves there, min_x becomes 0 and max_x the width counted
+// from there. With an upper edge above max_y, a white group is put in front and max_y
+// raised (the caller keeps upper_edge - min_y within largest_coordinate). Gives the
+// cell where the lifted raster begins, or -1 when there is no room (cell_count + 1 >=
+// global_start), in which case nothing has changed and the caller reports the
+// overflow. cell_count is left as it was: the caller goes on with begin_rows.
 std::int32_t lift_raster(raster_store& store);
 std::int32_t lift_raster(raster_store& store, std::int32_t upper_edge);
+// The same with the end cell landing in end_cell (at most global_start) instead, for
+// a command that keeps a work area between the lifted raster and the saved raster;
+// -1 when cell_count + 1 >= end_cell.
+std::int32_t lift_raster_below(raster_store& store, std::int32_t end_cell);
 
 // Rebuilding a raster row by row from the top, each row as its runs from the left:
 // begin_rows starts an empty raster whose top row has that upper edge; append_run adds
 // a pair as the store holds it (the first pair of a row absolute, the others relative);
 // end_row closes the row as n equal rows, merging it into the previous group when
 // equal; finish_rows trims the white rows at the top and bottom (an all-white result
-// is the empty raster). The caller checks the room before each append_run.
+// is the empty raster). The caller checks the room before each append_run: append_run
+// writes cells cell_count + 1 and + 2, end_row cell_count + 1. The runs of a row must be
+// separated by white columns (a >= 1 after the first pair, b > a), and the rows of a
+// rebuild must stay within the limits of bounds_fit.
 void begin_rows(raster_store& store, std::int32_t upper_edge);
 void append_run(raster_store& store, std::int32_t a, std::int32_t b);
 void end_row(raster_store& store, std::int32_t n);
