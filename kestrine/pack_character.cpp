@@ -7,15 +7,6 @@
 #include "pk_packing.h"
 #include "run_counts.h"
 
-namespace {
-
-bool fits_32_bits(std::int64_t v)
-{
-    return v >= INT32_MIN && v <= INT32_MAX;
-}
-
-} // namespace
-
 void pack_character(kestrine_run& run)
 {
     raster_store& store = run.store;
@@ -31,25 +22,30 @@ void pack_character(kestrine_run& run)
     pk_raster_encoding encoding;  // an empty raster: no raster data, written as a bit map
     bool turn_on = false;
     std::int32_t count = 0;
+    // Within the limits of the store every size and offset is a 32-bit number; a run
+    // longer than a run count holds is more than a PK file can take.
+    if (!raster_empty(store) && !raster_bounds_fit(store))
+        raster_overflow(run);
     if (!raster_empty(store)) {
-        const std::int64_t w = std::int64_t{store.max_x} - store.min_x;
-        const std::int64_t h = std::int64_t{store.max_y} - store.min_y;
-        const std::int64_t hoff = -(std::int64_t{store.x_offset} + store.min_x);
-        const std::int64_t voff = std::int64_t{store.max_y} - 1;
-        // A run count, and the packet's fields, are 32-bit numbers: a raster of more
-        // pixels than that, or placed beyond, is more than a PK file can hold.
-        if (w * h > INT32_MAX || !fits_32_bits(hoff) || !fits_32_bits(voff)) {
+        // The first run is black when the top row's first run starts at the left edge.
+        turn_on = store.raster_cells[2] == store.min_x;
+        pk_char_fields sizes;
+        sizes.w = store.max_x - store.min_x;
+        sizes.h = store.max_y - store.min_y;
+        sizes.hoff = -(store.x_offset + store.min_x);
+        sizes.voff = store.max_y - 1;
+        count = make_run_counts(store, turn_on);
+        if (count < 0) {
             raster_overflow(run);
+            turn_on = false;
+            count = 0;
         } else {
-            fields.w = static_cast<std::int32_t>(w);
-            fields.h = static_cast<std::int32_t>(h);
-            fields.hoff = static_cast<std::int32_t>(hoff);
-            fields.voff = static_cast<std::int32_t>(voff);
-            // The first run is black when the top row's first run starts at the left edge.
-            turn_on = store.raster_cells[2] == store.min_x;
-            count = make_run_counts(store, turn_on);
-            encoding = choose_encoding(store.raster_cells.get(), static_cast<std::size_t>(count), w,
-                                       h, pk_tie::packed_wins);
+            fields.w = sizes.w;
+            fields.h = sizes.h;
+            fields.hoff = sizes.hoff;
+            fields.voff = sizes.voff;
+            encoding = choose_encoding(store.raster_cells.get(), static_cast<std::size_t>(count),
+                                       fields.w, fields.h, pk_tie::packed_wins);
         }
     }
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-// Every edge of a raster stays within +-(2^30 - 1): then the difference of any two
-// edges, and an edge plus any coordinate of the CHR language, fits 32 bits. A raster
-// reaching beyond is too large for the store.
-constexpr std::int64_t coordinate_limit = (std::int64_t{1} << 30) - 1;
-
 // Cells that must lie between the end of the merged raster and the cell from which
 // the old raster's current row group is read again, before a run is added.
 constexpr std::int64_t merge_margin = 5;
@@ -391,7 +386,9 @@ bool write_pending(merge_state& m)
     raster_store& s = *m.store;
     if (reread_cell(m) - s.cell_count < merge_margin)
         return false;
-    if (s.x_offset + m.row_end + m.o2 > coordinate_limit)
+    // The run must end within the coordinate limits, its end column a 32-bit number.
+    const std::int64_t end = m.row_end + m.o2;
+    if (end > INT32_MAX || s.x_offset + end > largest_coordinate)
         return false;
     append_run(s, static_cast<std::int32_t>(m.o1), static_cast<std::int32_t>(m.o2));
     m.row_end += m.o2;
@@ -417,7 +414,7 @@ bool emit_row_end(merge_state& m, std::int64_t n)
     raster_store& s = *m.store;
     if (m.o1 != m.o2 && !write_pending(m))
         return false;
-    if (s.max_y - m.rows - n < -coordinate_limit)
+    if (m.rows + n > largest_coordinate || s.max_y - m.rows - n < -largest_coordinate)
         return false;
     end_row(s, static_cast<std::int32_t>(n));
     if (n > 1 && m.row_runs > 0 && s.cell_count != m.row_slot &&
@@ -510,7 +507,7 @@ bool merge_rows(kestrine_run& run, merge_state& m)
 
 bool beyond_limit(std::int64_t v)
 {
-    return v < -coordinate_limit || v > coordinate_limit;
+    return v < -largest_coordinate || v > largest_coordinate;
 }
 
 } // namespace
@@ -546,11 +543,11 @@ void read_raster_list(kestrine_run& run)
         s.x_offset = static_cast<std::int32_t>(x);
         s.max_y = static_cast<std::int32_t>(y);
     } else {
-        // A raster that the editing commands took beyond the limits is too large to
-        // draw into.
+        // The raster with the list's corner must stay within the limits: its width
+        // counted from the new left edge, and its height from the new upper edge.
         const std::int64_t left = std::int64_t{s.x_offset} + s.min_x;
         const std::int64_t right = std::int64_t{s.x_offset} + s.max_x;
-        if (beyond_limit(left) || beyond_limit(right) || beyond_limit(s.max_y) || beyond_limit(s.min_y)) {
+        if (right - std::min(left, x) > INT32_MAX || std::max<std::int64_t>(s.max_y, y) - s.min_y > largest_coordinate) {
             raster_overflow(run);
             return;
         }

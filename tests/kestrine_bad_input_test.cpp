@@ -138,15 +138,15 @@ TEST(KestrineBadInput, RastersBeyondWhatAPkFileHoldsAreTooLarge)
         {"a rule of 46341 by 46341 pixels", "(CHARACTER C A (RULE D 0 D 0 D 46341 D 46341))\n",
          "'101 \n" + too_large + "5).\n(CHARACTER C A (RULE D 0 D 0 D 46341 D 46341) \n" +
              std::string(45, ' ') + ") \n.\n"},
-        // Rows beyond 2^30 below the baseline.
+        // Rows beyond 2^31 - 1 below the baseline: the 257th SKIP goes too far.
         {"white rows without end", "(CHARACTER C A (RASTER D 0 D 0" + [] {
              std::string s;
-             for (int k = 0; k < 130; ++k)
+             for (int k = 0; k < 260; ++k)
                  s += "\n(SKIP D 8388607)";
              return s;
          }() + " '*'))\n",
-         "'101 \n" + too_large + "134).\n(SKIP D 8388607) \n" + std::string(17, ' ') + "\n" +
-             "Junk after property value will be ignored (line 135).\n \n(SKIP D 8388607) '*')) \n.\n"},
+         "'101 \n" + too_large + "262).\n(SKIP D 8388607) \n" + std::string(17, ' ') + "\n" +
+             "Junk after property value will be ignored (line 263).\n \n(SKIP D 8388607) \n.\n"},
     };
     for (const Case& c : cases) {
         outcome o = run_kestrine(preamble_lists + c.chr);
