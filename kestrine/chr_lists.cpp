@@ -131,9 +131,8 @@ void check_character(kestrine_run& run)
             }
             if (ch.pixwd_given && !ch.charwd_given) {
                 // Without a resolution or design size no width follows from pixels.
-                ch.cur_charwd = p.width_to_pixels == 0
-                                    ? 0
-                                    : clamp_to_32_bits(tfm_width_of(ch.cur_pixwd, p.width_to_pixels));
+                const double factor = p.width_to_pixels;
+                ch.cur_charwd = factor == 0 ? 0 : clamp_to_32_bits(tfm_width_of(ch.cur_pixwd, factor));
             }
             tfm.tfm_width[w] = ch.cur_charwd;
             p.pix_width[w] = pix_width_of(ch.cur_charwd, p.width_to_pixels);
@@ -308,9 +307,8 @@ void write_preamble(kestrine_run& run)
                         aspect_tolerance))
         bad_chr(run, "aspect ratio inconsistent with vppp");
     if (!p.vppp_given) {
-        p.vppp = p.aspect_given ? clamp_to_32_bits(round_real(
-                                      p.aspect_ratio * (static_cast<double>(p.hppp) / scaled_unity)))
-                                : p.hppp;
+        const double hppp_pixels = static_cast<double>(p.hppp) / scaled_unity;
+        p.vppp = p.aspect_given ? clamp_to_32_bits(round_real(p.aspect_ratio * hppp_pixels)) : p.hppp;
     }
     pk_out4(pk, p.vppp);
     if (p.vppp != p.hppp) {

@@ -19,7 +19,8 @@ void write_preamble(kestrine_run& run);
 // True when a and b differ by more than t (t >= 0), for any two values.
 inline bool differs_by_more(std::int64_t a, std::int64_t b, std::int64_t t)
 {
-    std::uint64_t difference = a >= b ? static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b)
-                                      : static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
+    const auto ua = static_cast<std::uint64_t>(a);
+    const auto ub = static_cast<std::uint64_t>(b);
+    const std::uint64_t difference = a >= b ? ua - ub : ub - ua;
     return difference > static_cast<std::uint64_t>(t);
 }

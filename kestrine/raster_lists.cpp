@@ -455,8 +455,10 @@ bool merge_rows(kestrine_run& run, merge_state& m)
         const bool b_run = b.kind == item_kind::black_run;
         if (!a_run && !b_run) {
             // A stream that has ended gives white rows from then on.
-            std::int64_t same_a = a.kind == item_kind::stream_end ? (a_runs ? 0 : endless) : m.old.repeats;
-            std::int64_t same_b = b.kind == item_kind::stream_end ? (b_runs ? 0 : endless) : m.src.repeats;
+            const std::int64_t same_a =
+                a.kind == item_kind::stream_end ? (a_runs ? 0 : endless) : m.old.repeats;
+            const std::int64_t same_b =
+                b.kind == item_kind::stream_end ? (b_runs ? 0 : endless) : m.src.repeats;
             std::int64_t n = 1 + std::min(same_a, same_b);
             if (!emit_row_end(m, n))
                 return false;
@@ -547,7 +549,8 @@ void read_raster_list(kestrine_run& run)
         // counted from the new left edge, and its height from the new upper edge.
         const std::int64_t left = std::int64_t{s.x_offset} + s.min_x;
         const std::int64_t right = std::int64_t{s.x_offset} + s.max_x;
-        if (right - std::min(left, x) > INT32_MAX || std::max<std::int64_t>(s.max_y, y) - s.min_y > largest_coordinate) {
+        if (right - std::min(left, x) > INT32_MAX ||
+            std::max<std::int64_t>(s.max_y, y) - s.min_y > largest_coordinate) {
             raster_overflow(run);
             return;
         }

@@ -125,7 +125,8 @@ std::int32_t read_word_value(kestrine_run& run)
         } else if (d >= radix) {
             value_error(r, "Illegal digit");
         } else {
-            lo = static_cast<std::uint32_t>(radix) * (lo % low_part) + static_cast<std::uint32_t>(d);
+            lo = static_cast<std::uint32_t>(radix) * (lo % low_part) +
+                 static_cast<std::uint32_t>(d);
             next_char(r);
         }
     }
