@@ -1,0 +1,259 @@
+#include "chr_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "terminal.h"
+
+namespace {
+
+constexpr int indent_warning_run = 10;  // consistent lines before a change is reported
+
+bool is_paren(std::uint8_t c)
+{
+    return c == '(' || c == ')';
+}
+
+std::uint8_t upper_case(std::uint8_t c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
+// Lines are indented by a fixed number of blanks per open list; a change after at
+// least ten consistent lines is worth a warning. Blank lines are not looked at.
+void check_indentation(chr_reader& r, std::int64_t indentation)
+{
+    if (r.paren_level == 0) {
+        if (indentation == 0) {
+            ++r.indent_run;
+        } else {
+            if (r.indent_run >= indent_warning_run)
+                scan_error(r, "Warning: Indented line occurred at level zero");
+            r.indent_run = 0;
+            r.indent_step = 0;
+        }
+    } else if (r.indent_step == 0) {
+        if (indentation % r.paren_level == 0) {
+            r.indent_step = indentation / r.paren_level;
+            r.indent_run = 1;
+        } else {
+            r.indent_run = 0;
+        }
+    } else if (indentation == r.indent_step * r.paren_level) {
+        ++r.indent_run;
+    } else {
+        if (r.indent_run >= indent_warning_run)
+            scan_error(r, "Warning: Inconsistent indentation; you are at parenthesis level " +
+                              std::to_string(r.paren_level));
+        r.indent_run = 0;
+        r.indent_step = 0;
+    }
+}
+
+// The character after a hexadecimal digit; the end of the line ends the digits.
+void next_hex_char(chr_reader& r)
+{
+    if (r.scan_pos == r.buf_end && r.at_line_end)
+        r.scan_char = ' ';
+    else
+        next_char(r);
+}
+
+} // namespace
+
+void build_char_to_code(chr_reader& r)
+{
+    for (int b = 0; b < 256; ++b) {
+        r.char_to_code[b] = b >= 32 && b <= 126 ? static_cast<std::uint8_t>(b) : illegal_code;
+        r.scan_code[b] = upper_case(r.char_to_code[b]);
+        const std::uint8_t c = r.scan_code[b];
+        r.hex_digit[b] = static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                         : -1);
+    }
+}
+
+void fill_line_buf(chr_reader& r)
+{
+    r.at_line_start = r.at_line_end;
+    r.buf_end = 0;
+    r.scan_pos = 0;
+    if (r.at_line_start) {
+        r.line_done = !read_piece(r.chr_file);
+        ++r.line_number;
+    }
+    if (text_at_end(r.chr_file)) {
+        r.buf_end = 1;
+        r.line_buf[1] = ')';
+        r.at_line_end = false;
+        r.input_ended = true;
+        return;
+    }
+    text_buffer& t = r.text;
+    while (r.buf_end < chr_piece_size && !r.line_done) {
+        const std::size_t n = std::min(static_cast<std::size_t>(chr_piece_size - r.buf_end),
+                                       t.piece_end - t.piece_start);
+        std::memcpy(r.line_buf + r.buf_end + 1, t.data + t.piece_start, n);
+        r.buf_end += static_cast<int>(n);
+        t.piece_start += n;
+        if (t.piece_start >= t.piece_end)
+            r.line_done = !read_piece(r.chr_file);
+    }
+    r.at_line_end = r.line_done;
+    if (r.at_line_start) {
+        while (r.scan_pos < r.buf_end && r.line_buf[r.scan_pos + 1] == ' ')
+            ++r.scan_pos;
+        if (r.scan_pos < r.buf_end)
+            check_indentation(r, r.scan_pos);
+    }
+}
+
+void next_char_at_edge(chr_reader& r)
+{
+    while (r.scan_pos == r.buf_end)
+        fill_line_buf(r);
+    std::uint8_t c = r.scan_code[r.line_buf[++r.scan_pos]];
+    if (c == illegal_code) {
+        scan_error(r, "Illegal character in the file");
+        c = '?';
+    } else if (is_paren(c)) {
+        --r.scan_pos;
+    }
+    r.scan_char = c;
+}
+
+void next_name_char(chr_reader& r)
+{
+    while (r.scan_pos == r.buf_end && !r.at_line_end)
+        fill_line_buf(r);
+    if (r.scan_pos == r.buf_end) {
+        r.scan_char = ' ';
+        return;
+    }
+    std::uint8_t c = r.scan_code[r.line_buf[r.scan_pos + 1]];
+    if (c >= 'A' && c <= 'Z') {
+        ++r.scan_pos;
+        r.scan_char = c;
+    } else {
+        r.scan_char = ' ';
+    }
+}
+
+bool next_string_char(chr_reader& r)
+{
+    while (r.scan_pos == r.buf_end && !r.at_line_end)
+        fill_line_buf(r);
+    if (r.scan_pos == r.buf_end) {
+        r.string_byte = '?';
+        r.scan_char = ' ';
+        return false;
+    }
+    std::uint8_t c = r.char_to_code[r.line_buf[r.scan_pos + 1]];
+    r.scan_char = c;
+    r.string_byte = c;
+    if (is_paren(c))
+        return false;
+    ++r.scan_pos;
+    if (c != '\'')
+        return true;
+    // A quote: a second one right after it stands for one quote, anything else
+    // makes it the closing quote.
+    while (r.scan_pos == r.buf_end && !r.at_line_end)
+        fill_line_buf(r);
+    if (r.scan_pos < r.buf_end && r.char_to_code[r.line_buf[r.scan_pos + 1]] == '\'') {
+        ++r.scan_pos;
+        return true;
+    }
+    return false;
+}
+
+bool next_hex_byte_at_edge(chr_reader& r)
+{
+    int d = r.hex_digit[r.scan_char];
+    if (d < 0) {
+        if (r.scan_char != ' ' && !is_paren(r.scan_char))
+            untake_char(r);
+        return false;
+    }
+    int v = 16 * d;
+    next_hex_char(r);
+    if (r.scan_char != ' ' && !is_paren(r.scan_char)) {
+        d = r.hex_digit[r.scan_char];
+        if (d >= 0) {
+            v += d;
+            next_hex_char(r);
+        } else {
+            scan_error(r, "You need a hexadecimal digit here");
+            skip_to_parenthesis(r);
+        }
+    }
+    r.string_byte = static_cast<std::uint8_t>(v);
+    return true;
+}
+
+void skip_to_parenthesis(chr_reader& r)
+{
+    while (!is_paren(r.scan_char))
+        next_char(r);
+}
+
+void skip_to_close(chr_reader& r)
+{
+    const std::int64_t level = r.paren_level;
+    while (r.paren_level >= level) {
+        while (r.scan_pos == r.buf_end)
+            fill_line_buf(r);
+        std::uint8_t c = r.line_buf[++r.scan_pos];
+        if (c == ')')
+            --r.paren_level;
+        else if (c == '(')
+            ++r.paren_level;
+    }
+    if (r.input_ended)
+        scan_error(r, "File ended unexpectedly: No closing \")\"");
+    r.scan_char = ' ';
+}
+
+void finish_item(chr_reader& r)
+{
+    while (r.scan_char == ' ')
+        next_char(r);
+    if (r.scan_char != ')')
+        scan_error(r, "Junk after property value will be ignored");
+    skip_to_close(r);
+}
+
+void skip_junk(chr_reader& r)
+{
+    scan_error(r, "There's junk here that is not in parentheses");
+    do
+        next_char(r);
+    while (!is_paren(r.scan_char));
+}
+
+void scan_error(chr_reader& r, std::string_view message)
+{
+    progress_break(r.progress);
+    term_write(message);
+    report_position(r);
+}
+
+void report_position(chr_reader& r)
+{
+    term_line(" (line " + std::to_string(r.line_number) + ").");
+    const char* line = reinterpret_cast<const char*>(r.line_buf + 1);
+    std::string text;
+    if (!r.at_line_start)
+        text += "...";
+    text.append(line, static_cast<std::size_t>(r.scan_pos));
+    text += ' ';
+    term_line(text);
+    text.clear();
+    if (!r.at_line_start)
+        text += "   ";
+    text.append(static_cast<std::size_t>(r.scan_pos), ' ');
+    text.append(line + r.scan_pos, static_cast<std::size_t>(r.buf_end - r.scan_pos));
+    text += r.at_line_end ? " " : "...";
+    term_line(text);
+    r.progress.count = 0;
+}
