@@ -3,6 +3,7 @@
 #include "chr_lists.h"
 #include "pk_format.h"
 #include "pk_output.h"
+#include "program_help.h"
 #include "program_stop.h"
 #include "run_files.h"
 #include "terminal.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr const char* banner = "This is Kestrine, Version 1.1/Halvern 2.2";
 constexpr const char* usage = "Usage:  Kestrine [<chr> [<pk>]]";
+constexpr program_help help{banner, usage, "kestrine",
+                            "Compiles CHR text into a PK font, with the widths of the font's TFM file.",
+                            ".chr", ".pk"};
 
 void read_tfm_file(kestrine_run& run)
 {
@@ -95,6 +99,8 @@ void cant_happen(kestrine_run& run, const char* what)
 
 void run_kestrine(kestrine_run& run, int argc, char** argv)
 {
+    if (answer_help_or_version(argc, argv, help))
+        return;
     search_setup(run.search, argc > 0 ? argv[0] : "");
     if (!start_up(run, argc, argv))
         return;
