@@ -15,6 +15,10 @@
 
 #include "fixed_point.h"
 #include "pk_format.h"
+#include "pk_output.h"
+#include "pk_packing.h"
+#include "raster_tables.h"
+#include "record_file.h"
 
 namespace {
 
@@ -120,10 +124,10 @@ void put(std::string& out, std::uint32_t value, int bytes)
         out.push_back(static_cast<char>((value >> (8 * i)) & 255));
 }
 
-// The run counts of a picture, a repeat count (negated) before the run it goes with.
-// A row that its next rows copy, and that is not all one colour, gets a repeat count;
-// it is written before the first run that starts at a change of colour in that row,
-// the raster beginning in white.
+// The run counts of a picture, the first run in the colour of its first pixel, and a
+// repeat count (negated) before the run it goes with. A row that its next rows copy,
+// and that is not all one colour, gets a repeat count; it is written after the run
+// that ends at the first change of colour in that row.
 std::vector<std::int64_t> run_counts(const picture& p)
 {
     std::vector<std::int64_t> repeat(p.h, 0);
@@ -143,130 +147,87 @@ std::vector<std::int64_t> run_counts(const picture& p)
         r += k + 1;
     }
     std::vector<std::int64_t> counts;
-    std::int64_t run = 0, run_repeat = 0;
-    bool colour = false, started = false;
-    auto end_run = [&] {
-        if (run_repeat > 0)
-            counts.push_back(-run_repeat);
-        counts.push_back(run);
-    };
+    std::int64_t run = 0;
+    bool colour = p.px[0][0];
     for (int r = 0; r < p.h; ++r) {
         if (copy[r])
             continue;
         for (int c = 0; c < p.w; ++c) {
-            bool pixel = p.px[r][c];
-            bool change = pixel != colour;
-            if (change || !started) {
-                if (run > 0)
-                    end_run();
-                colour = pixel;
+            if (p.px[r][c] != colour) {
+                counts.push_back(run);
+                if (repeat[r] > 0) {
+                    counts.push_back(-repeat[r]);
+                    repeat[r] = 0;
+                }
+                colour = !colour;
                 run = 0;
-                run_repeat = 0;
-                started = true;
-            }
-            if (change && repeat[r] > 0) {
-                run_repeat = repeat[r];
-                repeat[r] = 0;
             }
             ++run;
         }
     }
-    if (run > 0)
-        end_run();
+    counts.push_back(run);
     return counts;
 }
 
-// A packed number: one nybble up to dyn_f, two nybbles up to (13 - dyn_f) * 16 + dyn_f,
-// larger ones as hexadecimal digits after a 0 for each digit but the first.
-void packed_number(std::vector<int>& nybbles, std::int64_t n, int dyn_f)
+// One character packet, packed the way Kestrine packs: the cheapest dyn_f or a bit
+// map, and the smallest packet form.
+void character_packet(byte_file& pk, const raster_tables& tables, const glyph& g,
+                      std::int32_t hppp)
 {
-    std::int64_t two_nybble_max = (13 - dyn_f) * 16 + dyn_f;
-    if (n <= dyn_f) {
-        nybbles.push_back(static_cast<int>(n));
-    } else if (n <= two_nybble_max) {
-        std::int64_t m = n - dyn_f - 1;
-        nybbles.push_back(static_cast<int>(m / 16 + dyn_f + 1));
-        nybbles.push_back(static_cast<int>(m % 16));
-    } else {
-        std::vector<int> digits;
-        for (std::int64_t j = n - two_nybble_max + 15; j > 0; j /= 16)
-            digits.insert(digits.begin(), static_cast<int>(j % 16));
-        nybbles.insert(nybbles.end(), digits.size() - 1, 0);
-        nybbles.insert(nybbles.end(), digits.begin(), digits.end());
-    }
-}
-
-std::vector<int> packed_raster(const std::vector<std::int64_t>& counts, int dyn_f)
-{
-    std::vector<int> nybbles;
-    for (std::int64_t n : counts) {
-        if (n == -1) {
-            nybbles.push_back(15);
-        } else if (n < 0) {
-            nybbles.push_back(14);
-            packed_number(nybbles, -n, dyn_f);
-        } else {
-            packed_number(nybbles, n, dyn_f);
-        }
-    }
-    return nybbles;
-}
-
-// One character packet in the short form, with the dyn_f that packs it shortest.
-std::string character_packet(const glyph& g, std::int32_t hppp)
-{
-    std::vector<std::int64_t> counts = run_counts(g.pic);
-    int dyn_f = 0;
-    std::vector<int> best = packed_raster(counts, 0);
-    for (int d = 1; d <= 13; ++d) {
-        std::vector<int> nybbles = packed_raster(counts, d);
-        if (nybbles.size() < best.size()) {
-            best = nybbles;
-            dyn_f = d;
-        }
-    }
-    std::string raster((best.size() + 1) / 2, '\0');
-    for (std::size_t i = 0; i < best.size(); ++i)
-        raster[i / 2] = static_cast<char>(raster[i / 2] | (i % 2 == 0 ? best[i] << 4 : best[i]));
-
+    std::vector<std::int64_t> wide = run_counts(g.pic);
+    std::vector<std::int32_t> counts(wide.begin(), wide.end());
+    pk_raster_encoding encoding =
+        choose_encoding(counts.data(), counts.size(), g.pic.w, g.pic.h, pk_tie::packed_wins);
+    pk_char_fields fields;
+    fields.code = g.code;
+    fields.tfm_width = g.width;
     // The escapement: the TFM width in pixels, rounded to whole pixels.
-    std::uint32_t dm = static_cast<std::uint32_t>(
-        whole_pixels(pix_width_of(g.width, width_to_pixels_of(hppp, design_size))));
-
+    fields.dx = whole_pixels(pix_width_of(g.width, width_to_pixels_of(hppp, design_size))) *
+                scaled_unity;
+    fields.w = g.pic.w;
+    fields.h = g.pic.h;
+    fields.hoff = g.hoff;
+    fields.voff = g.voff;
     bool turn_on = g.pic.px[0][0];
-    std::size_t pl = 8 + raster.size();
-    std::string packet;
-    packet.push_back(static_cast<char>(dyn_f * 16 + (turn_on ? 8 : 0) + static_cast<int>(pl >> 8)));
-    put(packet, static_cast<std::uint32_t>(pl), 1);
-    put(packet, static_cast<std::uint32_t>(g.code), 1);
-    put(packet, static_cast<std::uint32_t>(g.width), 3);
-    put(packet, dm, 1);
-    put(packet, static_cast<std::uint32_t>(g.pic.w), 1);
-    put(packet, static_cast<std::uint32_t>(g.pic.h), 1);
-    put(packet, static_cast<std::uint32_t>(g.hoff), 1);
-    put(packet, static_cast<std::uint32_t>(g.voff), 1);
-    return packet + raster;
+    write_char_header(pk, fields, choose_form(fields, encoding.raster_size), encoding, turn_on);
+    if (encoding.dyn_f == pk_bitmap_dyn_f)
+        write_bitmap_counts(pk, tables, counts.data(), counts.size(), g.pic.w, g.pic.h, turn_on);
+    else
+        write_packed_counts(pk, counts.data(), counts.size(), encoding.dyn_f);
 }
 
-std::string pk_file(const std::vector<glyph>& glyphs)
+// The PK file: preamble, the packets, postamble and no-ops up to a multiple of 4.
+// False when the file cannot be made.
+bool write_pk_file(const std::string& path, const std::vector<glyph>& glyphs)
 {
     const std::int32_t ppp =
         static_cast<std::int32_t>(hppp_from_resolution(dots_per_inch * scaled_unity));
-    std::string pk;
-    pk.push_back(static_cast<char>(pk_pre));
-    pk.push_back(static_cast<char>(pk_id));
-    pk.push_back(static_cast<char>(comment.size()));
-    pk += comment;
-    put(pk, design_size, 4);
-    put(pk, checksum, 4);
-    put(pk, static_cast<std::uint32_t>(ppp), 4);
-    put(pk, static_cast<std::uint32_t>(ppp), 4);
+    raster_tables tables;
+    build_raster_tables(tables);
+    byte_file pk;
+    assign_file(pk, path);
+    if (!open_write(pk)) {
+        std::cerr << "make_sample_font: cannot write " << path << "\n";
+        return false;
+    }
+    pk_out1(pk, pk_pre);
+    pk_out1(pk, pk_id);
+    pk_out1(pk, static_cast<std::int64_t>(comment.size()));
+    for (char c : comment)
+        pk_out1(pk, static_cast<unsigned char>(c));
+    pk_out4(pk, design_size);
+    pk_out4(pk, checksum);
+    pk_out4(pk, ppp);
+    pk_out4(pk, ppp);
     for (const glyph& g : glyphs)
-        pk += character_packet(g, ppp);
-    pk.push_back(static_cast<char>(pk_post));
-    while (pk.size() % 4 != 0)
-        pk.push_back(static_cast<char>(pk_no_op));
-    return pk;
+        character_packet(pk, tables, g, ppp);
+    pk_out1(pk, pk_post);
+    while (file_position(pk) % 4 != 0)
+        pk_out1(pk, pk_no_op);
+    std::uint32_t size = file_position(pk);
+    close_file(pk);
+    std::cout << "Wrote " << path << " (" << size << " bytes)\n";
+    return true;
 }
 
 // ---- TFM writing ----------------------------------------------------------------
@@ -329,7 +290,7 @@ int main(int argc, char** argv)
     }
     std::string dir = argv[1];
     std::vector<glyph> glyphs = draw_glyphs();
-    bool ok = write_whole_file(dir + "/halvern10.pk", pk_file(glyphs)) &&
+    bool ok = write_pk_file(dir + "/halvern10.pk", glyphs) &&
               write_whole_file(dir + "/halvern10.tfm", tfm_file(glyphs));
     return ok ? 0 : 1;
 }

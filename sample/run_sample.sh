@@ -6,7 +6,7 @@
 #   lumbrel  halvern10.pk  -> halvern10.chr   (the CHR file is shown as well)
 #   kestrine halvern10.chr -> kestrine.pk     (compared with the sample font)
 #   tessaro  halvern10.pk  -> halvern10.pxl
-#   morvane  halvern10.pxl -> morvane.pk      (magnification 1500: 300 dpi)
+#   morvane  halvern10.pxl -> morvane.pk
 #
 # Usage: sample/run_sample.sh [BUILD_DIR]    (default: build, beside this directory)
 set -uo pipefail
@@ -56,7 +56,7 @@ if [ -x "$bin/tessaro" ]; then
     run tessaro halvern10.pk halvern10.pxl </dev/null
 fi
 if [ -x "$bin/morvane" ] && [ -f "$work/halvern10.pxl" ]; then
-    run morvane halvern10.pxl morvane.pk <<<"1500"
+    run morvane halvern10.pxl morvane.pk </dev/null
 fi
 
 if [ "$ran" -eq 0 ]; then

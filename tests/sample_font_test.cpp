@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 #include "pk_builder.h"
 #include "run_program.h"
@@ -40,8 +41,11 @@ TEST(SampleFont, GeneratorReportsItsUsage)
     EXPECT_EQ(r.errors, "make_sample_font: cannot write " + (dir / "no/such/dir/halvern10.pk") + "\n");
 }
 
-// Read back independently and written again by the builder, the font comes out the
-// same: run counts, repeat counts, dyn_f, packet forms, widths and the TFM layout.
+// Read back independently and written again by the builder with the dyn_f each packet
+// chose, the font comes out the same: flag bytes, packet forms and lengths, metrics,
+// pixels, and the TFM layout. (The bytes themselves differ where a first row that is
+// repeated begins black: the builder puts the repeat count before the first run,
+// Kestrine's packing after it, and both read back the same.)
 TEST(SampleFont, IsWhatTheBuilderMakesFromItsGlyphs)
 {
     std::string pk = read_file(sample_dir + "/halvern10.pk");
@@ -52,8 +56,11 @@ TEST(SampleFont, IsWhatTheBuilderMakesFromItsGlyphs)
     std::vector<pk_glyph> glyphs;
     std::map<int, std::int32_t> widths;
     std::string codes;
+    std::string rebuilt = pk_preamble(font.comment, font.design_size, font.checksum, font.hppp,
+                                      font.vppp);
     for (const pk_decoded_char& c : font.chars) {
         glyphs.push_back(glyph_of(c));
+        rebuilt += pk_character(glyphs.back(), pk_packet_form::smallest, {c.flag / 16, true});
         widths[c.code] = c.tfm;
         codes.push_back(static_cast<char>(c.code));
         // The escapement is the TFM width in whole pixels.
@@ -62,9 +69,17 @@ TEST(SampleFont, IsWhatTheBuilderMakesFromItsGlyphs)
         EXPECT_LT(c.flag / 16, 14) << "run counts, not a bit map: " << c.code;
     }
     EXPECT_EQ(codes, "-.HLOTo");
-    EXPECT_EQ(pk_font(font.comment, font.design_size, font.checksum, font.hppp, font.vppp, glyphs,
-                      {-1, true}),
-              pk);
+    rebuilt += pk_postamble(rebuilt.size());
+    EXPECT_EQ(rebuilt.size(), pk.size());
+    pk_decoded_font again = pk_decode(rebuilt);
+    ASSERT_EQ(again.chars.size(), font.chars.size());
+    for (std::size_t i = 0; i < font.chars.size(); ++i) {
+        const pk_decoded_char& a = font.chars[i];
+        const pk_decoded_char& b = again.chars[i];
+        EXPECT_EQ(std::tie(a.flag, a.code, a.tfm, a.dx, a.dy, a.w, a.h, a.hoff, a.voff, a.rows),
+                  std::tie(b.flag, b.code, b.tfm, b.dx, b.dy, b.w, b.h, b.hoff, b.voff, b.rows))
+            << "character " << a.code;
+    }
     EXPECT_EQ(tfm_file(font.checksum, font.design_size, widths),
               read_file(sample_dir + "/halvern10.tfm"));
 }
@@ -82,4 +97,18 @@ TEST(SampleFontWithTexTools, PktypeAndTftoplAccept)
     EXPECT_EQ(r.errors, "");
     EXPECT_NE(r.output.find("(CHARACTER C H\n   (CHARWD R 0.75)\n   )"), std::string::npos)
         << r.output;
+}
+
+// The sample is packed as Kestrine packs, so CHR text made by Lumbrel compiles back
+// into the very same bytes.
+TEST(SampleFont, GoesThroughLumbrelAndKestrineUnchanged)
+{
+    temp_dir dir;
+    write_file(dir / "halvern10.pk", read_file(sample_dir + "/halvern10.pk"));
+    write_file(dir / "halvern10.tfm", read_file(sample_dir + "/halvern10.tfm"));
+    run_result r = run_program("lumbrel", {"halvern10.pk"}, dir.path, "", {"TFMFONTS=."});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    r = run_program("kestrine", {"halvern10.chr", "back.pk"}, dir.path, "", {"TFMFONTS=."});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(read_file(dir / "back.pk"), read_file(sample_dir + "/halvern10.pk"));
 }
