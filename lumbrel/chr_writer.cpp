@@ -1,6 +1,7 @@
 #include "chr_writer.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -52,12 +53,18 @@ void chr_real(chr_writer& chr, std::int64_t v, std::int64_t u)
 
 } // namespace
 
+std::string_view chr_line_start(int level)
+{
+    // A line end and the indentation of the deepest level; each level takes its head.
+    static const std::string line_starts =
+        "\n" + std::string(indent_per_level * chr_max_level, ' ');
+    level = std::clamp(level, 0, chr_max_level);
+    return std::string_view(line_starts).substr(0, 1 + static_cast<std::size_t>(indent_per_level * level));
+}
+
 void chr_new_line(chr_writer& chr)
 {
-    static constexpr std::string_view blanks = "                                ";
-    write_line_end(chr.file);
-    for (int n = chr.chr_level * indent_per_level; n > 0; n -= static_cast<int>(blanks.size()))
-        write_text(chr.file, blanks.substr(0, static_cast<std::size_t>(std::min<int>(n, blanks.size()))));
+    write_text(chr.file, chr_line_start(chr.chr_level));
 }
 
 void chr_open(chr_writer& chr, std::string_view name)

@@ -1,6 +1,5 @@
 #include "decode_raster.h"
 
-
 void raster_decoder::bad_repeat_count(pk_repeat_error)
 {
     bad_pk_file(*run);
@@ -17,8 +16,28 @@ raster_decoder start_raster(lumbrel_run& run, const pk_flag& flag, std::int32_t 
     d.end = end;
     d.packed = flag.dyn_f != pk_bitmap_dyn_f;
     d.dyn_f = flag.dyn_f;
+    d.runs = &run.runs;
+    run.runs.count = 0;
     // Each run count switches the colour, so the first run is black exactly when
     // turn_on is set.
     d.black = d.packed && !flag.turn_on;
     return d;
+}
+
+raster_decoder restart_raster(const raster_decoder& fresh)
+{
+    raster_decoder d = fresh;
+    d.from_list = d.packed;
+    return d;
+}
+
+void start_row_buffer(row_buffer& row, int level, bool hex, int width)
+{
+    const std::string_view start = chr_line_start(level);
+    std::memcpy(row.line, start.data(), start.size());
+    row.row_start = static_cast<int>(start.size());
+    row.line[row.row_start] = hex ? 'H' : '\'';
+    row.hex = hex;
+    row.width = width;
+    row.last = -1;
 }
