@@ -43,7 +43,7 @@ struct raster_decoder {
     // Packed rasters: the run list, filled by the first pass and read by the others.
     run_list* runs = nullptr;
     bool from_list = false;               // this pass reads the run list
-    std::int32_t next_entry = 0;          // the next entry to read
+    const std::int32_t* next_entry = nullptr;  // the next entry to read
     bool black = false;                   // the colour of the run under way
     std::int64_t remainder = 0;           // its pixels not yet taken; 0 = take the next
     std::int32_t repeat_count = 0;        // copies still due of the current row
@@ -114,33 +114,15 @@ inline int raster_decoder::next_nybble()
 }
 
 // The next run count of a packed raster from the window, kept in the run list.
-inline void decode_run_count(raster_decoder& d)
-{
-    std::int32_t* list = d.runs->entries.get();
-    // Most run counts carry no repeat count: their first nybble, looked at before it
-    // is taken, is below 14.
-    int first = d.low_nybble >= 0 ? d.low_nybble
-                : d.position < d.end ? d.bytes[d.position] >> 4
-                                     : 0;
-    std::int32_t count;
-    if (first < 14) {
-        count = pk_number_from(d, d.dyn_f, d.next_nybble());
-    } else {
-        count = pk_run_count(d, d.dyn_f, d.repeat_count);
-        list[d.runs->count++] = -d.repeat_count;
-    }
-    list[d.runs->count++] = count;
-    d.remainder = count;
-}
+void decode_run_count(raster_decoder& d);
 
 // The next run count of a packed raster from the run list.
 inline void read_run_count(raster_decoder& d)
 {
-    const std::int32_t* list = d.runs->entries.get();
-    std::int32_t entry = list[d.next_entry++];
+    std::int32_t entry = *d.next_entry++;
     if (entry < 0) {
         d.repeat_count = -entry;
-        entry = list[d.next_entry++];
+        entry = *d.next_entry++;
     }
     d.remainder = entry;
 }
@@ -150,11 +132,13 @@ inline void read_run_count(raster_decoder& d)
 // when it starts white, so its leading run is always a run of 1 bits.
 inline void next_run(raster_decoder& d)
 {
+    if (d.from_list) {
+        read_run_count(d);
+        d.black = !d.black;
+        return;
+    }
     if (d.packed) {
-        if (d.from_list)
-            read_run_count(d);
-        else
-            decode_run_count(d);
+        decode_run_count(d);  // once per run of the raster: not inline
         d.black = !d.black;
         return;
     }
@@ -173,13 +157,13 @@ inline void next_run(raster_decoder& d)
 
 inline void skip_pixels(raster_decoder& d, std::int64_t count)
 {
-    while (count > 0) {
-        if (d.remainder == 0)
-            next_run(d);
-        std::int64_t k = std::min(d.remainder, count);
-        d.remainder -= k;
-        count -= k;
+    // A run is taken only when a pixel is needed beyond the run under way.
+    while (count > d.remainder) {
+        count -= d.remainder;
+        d.remainder = 0;
+        next_run(d);
     }
+    d.remainder -= count;
 }
 
 inline std::int64_t first_black_column(raster_decoder& d, std::int64_t x, std::int64_t count)
