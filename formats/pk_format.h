@@ -54,10 +54,14 @@ enum class pk_repeat_error : std::uint8_t {
     nested_repeat_counts,  // a repeat count begins with 14 or 15
 };
 
+// A reader takes a packed number for every run of a raster: the steps every number
+// takes (pk_run_count, pk_number_from, pk_large_number) are kept inline, so that the
+// reader's nybble source can stay in registers for the whole of a row.
+//
 // The value of a large packed number, whose first nybble 0 has been read. Numbers
 // too large for 32 bits (no raster has such a run) are held at the largest value.
 template <class Source>
-std::int32_t pk_large_number(Source& src, int dyn_f)
+[[gnu::always_inline]] inline std::int32_t pk_large_number(Source& src, int dyn_f)
 {
     std::int64_t zeros = 1;
     int i;
@@ -76,7 +80,7 @@ std::int32_t pk_large_number(Source& src, int dyn_f)
 
 // The value of a packed number whose first nybble i (0..13) has been read.
 template <class Source>
-inline std::int32_t pk_number_from(Source& src, int dyn_f, int i)
+[[gnu::always_inline]] inline std::int32_t pk_number_from(Source& src, int dyn_f, int i)
 {
     if (i == 0)
         return pk_large_number(src, dyn_f);
@@ -113,7 +117,8 @@ std::int32_t pk_repeated_run_count(Source& src, int dyn_f, std::int32_t& repeat_
 // while a repeat count is being read. A repeat count may not begin with 14 or 15, nor
 // may the run count after it.
 template <class Source>
-inline std::int32_t pk_run_count(Source& src, int dyn_f, std::int32_t& repeat_count)
+[[gnu::always_inline]] inline std::int32_t pk_run_count(Source& src, int dyn_f,
+                                                        std::int32_t& repeat_count)
 {
     int i = src.next_nybble();
     if (i < 14)

@@ -15,6 +15,7 @@
 #include "text_writer.h"
 
 inline constexpr int chr_line_width = 79;
+inline constexpr int chr_indent_per_level = 3;  // blanks of indentation per open list
 // The deepest nesting the writer indents (chr_level is a signed 8-bit count); Lumbrel
 // never opens more than three lists.
 inline constexpr int chr_max_level = 127;

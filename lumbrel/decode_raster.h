@@ -77,7 +77,7 @@ inline std::int64_t first_black_column(raster_decoder& d, std::int64_t x, std::i
 // pixel up to the last black one and "'", or "H" and two hexadecimal digits per eight
 // pixels up to the last byte with a black pixel.
 struct row_buffer {
-    static constexpr int max_line_start = 1 + 3 * chr_max_level;
+    static constexpr int max_line_start = 1 + chr_indent_per_level * chr_max_level;
 
     bool hex = false;
     int width = 0;        // pixels in the strip

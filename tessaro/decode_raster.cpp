@@ -17,7 +17,8 @@ std::size_t raster_stop_in_buffer(const tessaro_run& run)
     const std::int64_t left_in_packet = run.pk_end - std::int64_t{f.position};
     if (left_in_packet <= 0)
         return 0;
-    return static_cast<std::size_t>(std::min<std::int64_t>(left_in_packet, static_cast<std::int64_t>(f.count)));
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(left_in_packet, static_cast<std::int64_t>(f.count)));
 }
 
 // A raster that needs a byte beyond its packet, or beyond the file.
@@ -111,7 +112,8 @@ void set_black_pixels(std::uint32_t* row, const std::uint32_t* masks, std::int32
         return;
     }
     row[first] |= big_endian_word(head);
-    std::memset(row + first + 1, 0xFF, sizeof(std::uint32_t) * static_cast<std::size_t>(last - first - 1));
+    const std::size_t whole_words = static_cast<std::size_t>(last - first - 1);
+    std::memset(row + first + 1, 0xFF, sizeof(std::uint32_t) * whole_words);
     row[last] = big_endian_word(tail);
 }
 
