@@ -97,7 +97,8 @@ inline std::string_view row_line(const row_buffer& row);
 // Takes the strip's pixels of the next row into the buffer.
 inline void decode_row(raster_decoder& d, row_buffer& row);
 
-// ---- The inner loop, inline where the strips are written
+// ---- The inner loop, inline where the strips are written (decode_row is kept inline
+// even where a compiler would not choose it: a call costs as much as a short row)
 
 inline int raster_decoder::next_nybble()
 {
@@ -220,7 +221,7 @@ inline void set_black_digits(char* digits, int x, int count)
     digits[last] = hex_digits[tail];
 }
 
-inline void decode_row(raster_decoder& d, row_buffer& row)
+[[gnu::always_inline]] inline void decode_row(raster_decoder& d, row_buffer& row)
 {
     char* pixels = row.line + row.row_start + 1;
     if (row.hex)
