@@ -29,50 +29,26 @@ std::size_t raster_stop_in_buffer(const tessaro_run& run)
     pk_file_ended(run);
 }
 
-// The next raster byte of the packet; the raster may not reach past the packet. The
-// byte is taken from the file's buffer as next_pk_byte takes it; the buffer is
-// refilled, as ever, as soon as its last byte is taken, so a byte short of
-// raster_stop is always there.
-inline std::uint8_t next_raster_byte(tessaro_run& run)
-{
-    byte_file& f = run.pk_file;
-    if (f.index >= run.raster_stop)
-        raster_ended(run);
-    const std::uint8_t b = f.buffer[f.index];
-    if (++f.index >= f.count) {
-        fill_buffer(f);
-        run.raster_stop = raster_stop_in_buffer(run);
-    }
-    return b;
-}
-
-// The nybble source of the shared packed-number reader, for one run count: it works
-// on its own copy of where the raster stands in the PK file's buffer and puts it back
-// when the run count is read.
-struct nybble_source {
+// The raster's bytes, taken from the PK file's buffer as next_pk_byte takes them: the
+// buffer is refilled, as ever, as soon as its last byte is taken, so the bytes short
+// of raster_stop are always there. The place in the buffer is worked on in a copy,
+// which put_back returns to the file, so that it can stay in a register while a row is
+// decoded.
+struct raster_bytes {
     tessaro_run& run;
     byte_file& file;
     std::size_t index;  // the next byte in the file's buffer
-    std::size_t stop;   // raster_stop
-    int pending;        // the pending low nybble, or -1
+    std::size_t stop;   // run.raster_stop
 
-    explicit nybble_source(tessaro_run& r)
-        : run(r), file(r.pk_file), index(file.index), stop(r.raster_stop), pending(r.pending_nybble)
+    explicit raster_bytes(tessaro_run& r)
+        : run(r), file(r.pk_file), index(file.index), stop(r.raster_stop)
     {
     }
-    void put_back()
-    {
-        file.index = index;
-        run.pending_nybble = pending;
-    }
+    void put_back() { file.index = index; }
 
-    int next_nybble()
+    // The next raster byte of the packet; the raster may not reach past the packet.
+    std::uint8_t next_byte()
     {
-        if (pending >= 0) {
-            const int low = pending;
-            pending = -1;
-            return low;
-        }
         if (index >= stop) {
             put_back();
             raster_ended(run);
@@ -84,15 +60,48 @@ struct nybble_source {
             index = 0;
             stop = run.raster_stop = raster_stop_in_buffer(run);
         }
+        return b;
+    }
+};
+
+std::uint8_t next_raster_byte(tessaro_run& run)
+{
+    raster_bytes bytes(run);
+    const std::uint8_t b = bytes.next_byte();
+    bytes.put_back();
+    return b;
+}
+
+// The nybble source of the shared packed-number reader: the raster's bytes, high
+// nybble first, with the pending low nybble likewise worked on in a copy.
+struct nybble_source {
+    raster_bytes bytes;
+    int pending;  // the pending low nybble, or -1
+
+    explicit nybble_source(tessaro_run& run) : bytes(run), pending(run.pending_nybble) {}
+    void put_back()
+    {
+        bytes.put_back();
+        bytes.run.pending_nybble = pending;
+    }
+
+    int next_nybble()
+    {
+        if (pending >= 0) {
+            const int low = pending;
+            pending = -1;
+            return low;
+        }
+        const std::uint8_t b = bytes.next_byte();
         pending = b & 0x0F;
         return b >> 4;
     }
     [[noreturn]] void bad_repeat_count(pk_repeat_error error)
     {
         put_back();
-        bad_pk(run, error == pk_repeat_error::second_repeat_count
-                        ? "Second repeat count for this row"
-                        : "Nested repeat counts");
+        bad_pk(bytes.run, error == pk_repeat_error::second_repeat_count
+                              ? "Second repeat count for this row"
+                              : "Nested repeat counts");
     }
 };
 
