@@ -21,8 +21,8 @@ struct strip_result {
     raster_end end;
 };
 
-// One strip from column left: the whole raster is decoded, the strip's pixels are
-// written as one RASTER list starting at its first row with a black pixel.
+// One strip from column left: every run of the raster is taken, the strip's pixels
+// are written as one RASTER list starting at its first row with a black pixel.
 strip_result write_strip(lumbrel_run& run, const raster_geometry& g, std::int64_t left,
                          raster_decoder d)
 {
