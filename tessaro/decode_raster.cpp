@@ -108,12 +108,12 @@ struct nybble_source {
 // Sets count black pixels of the row from pixel x on: the rest of the first word,
 // whole words, the head of the last word. The row is held in the file's byte order, so
 // the masks are put in that order too.
-void set_black_pixels(std::uint32_t* row, const std::uint32_t* masks, std::int32_t x,
-                      std::int32_t count)
+void set_black_pixels(std::uint32_t* row, const std::uint32_t* masks, std::uint32_t x,
+                      std::uint32_t count)
 {
-    const std::int32_t end = x + count;  // the pixel after the run
-    const std::int32_t first = x / 32;
-    const std::int32_t last = (end - 1) / 32;
+    const std::uint32_t end = x + count;  // the pixel after the run
+    const std::uint32_t first = x / 32;
+    const std::uint32_t last = (end - 1) / 32;
     const std::uint32_t head = masks[32 - x % 32];             // pixels x % 32 .. 31
     const std::uint32_t tail = ~masks[31 - (end - 1) % 32];    // pixels 0 .. (end - 1) % 32
     if (first == last) {
@@ -216,7 +216,8 @@ std::int32_t decode_run_row(tessaro_run& run, std::int32_t rows_left)
         // The part of the run in this row; the rest goes on in the next row.
         const std::int32_t count = std::min(run_left, w - x);
         if (black)
-            set_black_pixels(row, run.masks.data(), x, count);
+            set_black_pixels(row, run.masks.data(), static_cast<std::uint32_t>(x),
+                             static_cast<std::uint32_t>(count));
         x += count;
         run_left -= count;
         if (x == w)
