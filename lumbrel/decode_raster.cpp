@@ -1,25 +1,55 @@
 #include "decode_raster.h"
 
-void raster_decoder::bad_repeat_count(pk_repeat_error)
-{
-    bad_pk_file(*run);
-}
+namespace {
+
+// The nybbles of a packed raster in the window, for the packed-number reader: the
+// decoder's place is worked on in a copy, which stays in registers while a number is
+// read, and put_back returns it.
+struct window_nybbles {
+    raster_decoder& d;
+    const std::uint8_t* bytes;
+    std::int32_t position;
+    std::int32_t end;
+    int low_nybble;  // the pending low half of a byte, or -1
+
+    explicit window_nybbles(raster_decoder& decoder)
+        : d(decoder), bytes(d.bytes), position(d.position), end(d.end), low_nybble(d.low_nybble)
+    {
+    }
+    void put_back()
+    {
+        d.position = position;
+        d.low_nybble = low_nybble;
+    }
+
+    int next_nybble()
+    {
+        if (low_nybble >= 0) {
+            const int n = low_nybble;
+            low_nybble = -1;
+            return n;
+        }
+        if (position >= end)
+            bad_pk_file(*d.run);
+        const int b = bytes[position++];
+        low_nybble = b & 15;
+        return b >> 4;
+    }
+    [[noreturn]] void bad_repeat_count(pk_repeat_error) { bad_pk_file(*d.run); }
+};
+
+} // namespace
 
 void decode_run_count(raster_decoder& d)
 {
+    window_nybbles nybbles(d);
+    const std::int32_t repeat_before = d.repeat_count;
+    const std::int32_t count = pk_run_count(nybbles, d.dyn_f, d.repeat_count);
+    nybbles.put_back();
+    // A repeat count that came with it goes into the list first.
     std::int32_t* list = d.runs->entries.get();
-    // Most run counts carry no repeat count: their first nybble, looked at before it
-    // is taken, is below 14.
-    int first = d.low_nybble >= 0 ? d.low_nybble
-                : d.position < d.end ? d.bytes[d.position] >> 4
-                                     : 0;
-    std::int32_t count;
-    if (first < 14) {
-        count = pk_number_from(d, d.dyn_f, d.next_nybble());
-    } else {
-        count = pk_run_count(d, d.dyn_f, d.repeat_count);
+    if (d.repeat_count != repeat_before)
         list[d.runs->count++] = -d.repeat_count;
-    }
     list[d.runs->count++] = count;
     d.remainder = count;
 }

@@ -30,8 +30,7 @@ inline constexpr std::int64_t widest_text_rest = 210;
 inline constexpr int hex_strip_digits = hex_strip_width / 4;
 
 // One pass over the raster: where the next raster byte or run-list entry is and the
-// run under way. Also the nybble source of the packed numbers (next_nybble,
-// bad_repeat_count).
+// run under way.
 struct raster_decoder {
     lumbrel_run* run = nullptr;
     const raster_tables* tables = nullptr;
@@ -49,9 +48,6 @@ struct raster_decoder {
     std::int32_t repeat_count = 0;        // copies still due of the current row
     int low_nybble = -1;                  // the pending low half of a byte, or -1
     unsigned bits = 0;                    // bit map: the current byte's untaken runs
-
-    inline int next_nybble();
-    [[noreturn]] void bad_repeat_count(pk_repeat_error);
 };
 
 // The first pass over the raster in window bytes start .. end - 1; a packed raster's
@@ -99,20 +95,6 @@ inline void decode_row(raster_decoder& d, row_buffer& row);
 
 // ---- The inner loop, inline where the strips are written (decode_row is kept inline
 // even where a compiler would not choose it: a call costs as much as a short row)
-
-inline int raster_decoder::next_nybble()
-{
-    if (low_nybble >= 0) {
-        int n = low_nybble;
-        low_nybble = -1;
-        return n;
-    }
-    if (position >= end)
-        bad_pk_file(*run);
-    int b = bytes[position++];
-    low_nybble = b & 15;
-    return b >> 4;
-}
 
 // The next run count of a packed raster from the window, kept in the run list.
 void decode_run_count(raster_decoder& d);
