@@ -6,7 +6,10 @@
 // multiple of 4 delivers whole records only.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -87,6 +90,22 @@ inline std::int32_t get_word(word_file& f)
     return static_cast<std::int32_t>(w);
 }
 
+// Up to n bytes into dst, as n calls of get_byte that stop at the end of the file:
+// fewer only there. Gives the number of bytes taken.
+inline std::size_t get_bytes(byte_file& f, std::uint8_t* dst, std::size_t n)
+{
+    std::size_t got = 0;
+    while (got < n && !at_end(f)) {
+        const std::size_t k = std::min(n - got, f.count - f.index);
+        std::memcpy(dst + got, f.buffer.get() + f.index, k);
+        got += k;
+        f.index += k;
+        if (f.index >= f.count)
+            fill_buffer(f);
+    }
+    return got;
+}
+
 inline void put_byte(byte_file& f, std::uint8_t b)
 {
     if (f.index == byte_file::records_per_buffer)
@@ -104,6 +123,29 @@ inline void put_word(word_file& f, std::int32_t value)
     p[1] = static_cast<std::uint8_t>(w >> 16);
     p[2] = static_cast<std::uint8_t>(w >> 8);
     p[3] = static_cast<std::uint8_t>(w);
+}
+
+// The word with its bytes in file order, most significant first, as memory holds it.
+constexpr std::uint32_t big_endian_word(std::uint32_t w)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return w;
+    return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
+}
+
+// n words already in the file's byte order (big_endian_word), as n calls of put_word
+// would write them: the buffer goes out at the same points.
+inline void put_file_words(word_file& f, const std::uint32_t* file_words, std::size_t n)
+{
+    while (n > 0) {
+        if (f.index == word_file::records_per_buffer)
+            flush_buffer(f);
+        const std::size_t k = std::min(n, word_file::records_per_buffer - f.index);
+        std::memcpy(f.buffer.get() + 4 * f.index, file_words, 4 * k);
+        f.index += k;
+        file_words += k;
+        n -= k;
+    }
 }
 
 // The identity (device and inode) of an open file.

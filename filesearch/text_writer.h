@@ -40,6 +40,11 @@ inline bool text_writer_open(const text_writer& w)
 
 inline void write_text(text_writer& w, std::string_view text)
 {
+    if (text.size() <= text_writer_buffer_size - w.used) {
+        std::copy_n(text.data(), text.size(), w.buffer.get() + w.used);
+        w.used += text.size();
+        return;
+    }
     while (!text.empty()) {
         if (w.used == text_writer_buffer_size)
             flush_text_writer(w);

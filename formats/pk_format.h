@@ -54,49 +54,74 @@ enum class pk_repeat_error : std::uint8_t {
     nested_repeat_counts,  // a repeat count begins with 14 or 15
 };
 
-// The value of a packed number whose first nybble i (0..13) has been read. Numbers too
-// large for 32 bits (no raster has such a run) are held at the largest value.
+// A reader takes a packed number for every run of a raster: the steps every number
+// takes (pk_run_count, pk_number_from, pk_large_number) are kept inline, so that the
+// reader's nybble source can stay in registers for the whole of a row.
+//
+// The value of a large packed number, whose first nybble 0 has been read. Numbers
+// too large for 32 bits (no raster has such a run) are held at the largest value.
 template <class Source>
-std::int32_t pk_number_from(Source& src, int dyn_f, int i)
+[[gnu::always_inline]] inline std::int32_t pk_large_number(Source& src, int dyn_f)
 {
-    if (i == 0) {
-        std::int64_t zeros = 0;
-        do {
-            ++zeros;
-            i = src.next_nybble();
-        } while (i == 0);
-        constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
-        std::int64_t j = i;
-        for (std::int64_t k = 0; k < zeros; ++k) {
-            int n = src.next_nybble();
-            if (j <= limit)
-                j = 16 * j + n;
-        }
-        j = j - 15 + (13 - dyn_f) * 16 + dyn_f;
-        return static_cast<std::int32_t>(j < limit ? j : limit);
+    std::int64_t zeros = 1;
+    int i;
+    while ((i = src.next_nybble()) == 0)
+        ++zeros;
+    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    std::int64_t j = i;
+    for (std::int64_t k = 0; k < zeros; ++k) {
+        int n = src.next_nybble();
+        if (j <= limit)
+            j = 16 * j + n;
     }
+    j = j - 15 + (13 - dyn_f) * 16 + dyn_f;
+    return static_cast<std::int32_t>(j < limit ? j : limit);
+}
+
+// The value of a packed number whose first nybble i (0..13) has been read.
+template <class Source>
+[[gnu::always_inline]] inline std::int32_t pk_number_from(Source& src, int dyn_f, int i)
+{
+    if (i == 0)
+        return pk_large_number(src, dyn_f);
     if (i <= dyn_f)
         return i;
     return (i - dyn_f - 1) * 16 + src.next_nybble() + dyn_f + 1;
 }
 
-// The next run count. A repeat count in front of it (nybble 14 and a packed number,
-// or nybble 15 for 1) is stored in repeat_count, which must be 0 then; it holds -1
-// while a repeat count is being read.
+// The run count after a first nybble of 14 or 15: the repeat count it brings is
+// stored in repeat_count, which must be 0 then (see pk_run_count).
 template <class Source>
-std::int32_t pk_run_count(Source& src, int dyn_f, std::int32_t& repeat_count)
+std::int32_t pk_repeated_run_count(Source& src, int dyn_f, std::int32_t& repeat_count, int i)
 {
-    int i = src.next_nybble();
-    if (i < 14)
-        return pk_number_from(src, dyn_f, i);
     if (repeat_count != 0)
         src.bad_repeat_count(repeat_count > 0 ? pk_repeat_error::second_repeat_count
                                               : pk_repeat_error::nested_repeat_counts);
     if (i == 14) {
         repeat_count = -1;
-        repeat_count = pk_run_count(src, dyn_f, repeat_count);
+        int first = src.next_nybble();
+        if (first >= 14)
+            src.bad_repeat_count(pk_repeat_error::nested_repeat_counts);
+        repeat_count = pk_number_from(src, dyn_f, first);
     } else {
         repeat_count = 1;
     }
-    return pk_run_count(src, dyn_f, repeat_count);
+    i = src.next_nybble();
+    if (i >= 14)
+        src.bad_repeat_count(pk_repeat_error::second_repeat_count);
+    return pk_number_from(src, dyn_f, i);
+}
+
+// The next run count. A repeat count in front of it (nybble 14 and a packed number,
+// or nybble 15 for 1) is stored in repeat_count, which must be 0 then; it holds -1
+// while a repeat count is being read. A repeat count may not begin with 14 or 15, nor
+// may the run count after it.
+template <class Source>
+[[gnu::always_inline]] inline std::int32_t pk_run_count(Source& src, int dyn_f,
+                                                        std::int32_t& repeat_count)
+{
+    int i = src.next_nybble();
+    if (i < 14)
+        return pk_number_from(src, dyn_f, i);
+    return pk_repeated_run_count(src, dyn_f, repeat_count, i);
 }

@@ -1,11 +1,11 @@
 #include "chr_writer.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
-constexpr int indent_per_level = 3;
 
 // Printable ASCII except the parentheses, which would end a CHR list.
 bool plain(std::uint8_t c)
@@ -52,12 +52,19 @@ void chr_real(chr_writer& chr, std::int64_t v, std::int64_t u)
 
 } // namespace
 
+std::string_view chr_line_start(int level)
+{
+    // A line end and the indentation of the deepest level; each level takes its head.
+    static const std::string line_starts =
+        "\n" + std::string(chr_indent_per_level * chr_max_level, ' ');
+    level = std::clamp(level, 0, chr_max_level);
+    const std::size_t length = 1 + static_cast<std::size_t>(chr_indent_per_level * level);
+    return std::string_view(line_starts).substr(0, length);
+}
+
 void chr_new_line(chr_writer& chr)
 {
-    static constexpr std::string_view blanks = "                                ";
-    write_line_end(chr.file);
-    for (int n = chr.chr_level * indent_per_level; n > 0; n -= static_cast<int>(blanks.size()))
-        write_text(chr.file, blanks.substr(0, static_cast<std::size_t>(std::min<int>(n, blanks.size()))));
+    write_text(chr.file, chr_line_start(chr.chr_level));
 }
 
 void chr_open(chr_writer& chr, std::string_view name)
@@ -126,7 +133,7 @@ void chr_string(chr_writer& chr, const std::uint8_t* bytes, std::size_t length,
 {
     // Room left on the line: the indentation of the enclosing lists, "(" and the
     // name are already written.
-    int room = chr_line_width + 2 - indent_per_level * chr.chr_level - name_length;
+    int room = chr_line_width + 2 - chr_indent_per_level * chr.chr_level - name_length;
     std::size_t k = 0;
     while (k < length) {
         if (room > 4) {
@@ -134,7 +141,7 @@ void chr_string(chr_writer& chr, const std::uint8_t* bytes, std::size_t length,
             --room;
         } else {
             chr_new_line(chr);
-            room = chr_line_width - indent_per_level * chr.chr_level;
+            room = chr_line_width - chr_indent_per_level * chr.chr_level;
         }
         if (plain(bytes[k])) {
             write_char(chr.file, '\'');

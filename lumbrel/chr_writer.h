@@ -15,6 +15,10 @@
 #include "text_writer.h"
 
 inline constexpr int chr_line_width = 79;
+inline constexpr int chr_indent_per_level = 3;  // blanks of indentation per open list
+// The deepest nesting the writer indents (chr_level is a signed 8-bit count); Lumbrel
+// never opens more than three lists.
+inline constexpr int chr_max_level = 127;
 
 struct chr_writer {
     text_writer file;
@@ -23,6 +27,10 @@ struct chr_writer {
 
 // Ends the line and indents the next one by three blanks per open list.
 void chr_new_line(chr_writer& chr);
+// What chr_new_line writes when level lists are open: the line end and the
+// indentation, for a caller that puts it in front of a line of its own and writes
+// both at once.
+std::string_view chr_line_start(int level);
 // "(" and the property name.
 void chr_open(chr_writer& chr, std::string_view name);
 // ")" and a new line.

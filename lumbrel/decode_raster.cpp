@@ -1,9 +1,57 @@
 #include "decode_raster.h"
 
+namespace {
 
-void raster_decoder::bad_repeat_count(pk_repeat_error)
+// The nybbles of a packed raster in the window, for the packed-number reader: the
+// decoder's place is worked on in a copy, which stays in registers while a number is
+// read, and put_back returns it.
+struct window_nybbles {
+    raster_decoder& d;
+    const std::uint8_t* bytes;
+    std::int32_t position;
+    std::int32_t end;
+    int low_nybble;  // the pending low half of a byte, or -1
+
+    explicit window_nybbles(raster_decoder& decoder)
+        : d(decoder), bytes(d.bytes), position(d.position), end(d.end), low_nybble(d.low_nybble)
+    {
+    }
+    void put_back()
+    {
+        d.position = position;
+        d.low_nybble = low_nybble;
+    }
+
+    int next_nybble()
+    {
+        if (low_nybble >= 0) {
+            const int n = low_nybble;
+            low_nybble = -1;
+            return n;
+        }
+        if (position >= end)
+            bad_pk_file(*d.run);
+        const int b = bytes[position++];
+        low_nybble = b & 15;
+        return b >> 4;
+    }
+    [[noreturn]] void bad_repeat_count(pk_repeat_error) { bad_pk_file(*d.run); }
+};
+
+} // namespace
+
+void decode_run_count(raster_decoder& d)
 {
-    bad_pk_file(*run);
+    window_nybbles nybbles(d);
+    const std::int32_t repeat_before = d.repeat_count;
+    const std::int32_t count = pk_run_count(nybbles, d.dyn_f, d.repeat_count);
+    nybbles.put_back();
+    // A repeat count that came with it goes into the list first.
+    std::int32_t* list = d.runs->entries.get();
+    if (d.repeat_count != repeat_before)
+        list[d.runs->count++] = -d.repeat_count;
+    list[d.runs->count++] = count;
+    d.remainder = count;
 }
 
 raster_decoder start_raster(lumbrel_run& run, const pk_flag& flag, std::int32_t start,
@@ -17,8 +65,29 @@ raster_decoder start_raster(lumbrel_run& run, const pk_flag& flag, std::int32_t 
     d.end = end;
     d.packed = flag.dyn_f != pk_bitmap_dyn_f;
     d.dyn_f = flag.dyn_f;
+    d.runs = &run.runs;
+    run.runs.count = 0;
     // Each run count switches the colour, so the first run is black exactly when
     // turn_on is set.
     d.black = d.packed && !flag.turn_on;
     return d;
+}
+
+raster_decoder restart_raster(const raster_decoder& fresh)
+{
+    raster_decoder d = fresh;
+    d.from_list = d.packed;
+    d.next_entry = d.runs->entries.get();
+    return d;
+}
+
+void start_row_buffer(row_buffer& row, int level, bool hex, int width)
+{
+    const std::string_view start = chr_line_start(level);
+    std::memcpy(row.line, start.data(), start.size());
+    row.row_start = static_cast<int>(start.size());
+    row.line[row.row_start] = hex ? 'H' : '\'';
+    row.hex = hex;
+    row.width = width;
+    row.last = -1;
 }

@@ -1,27 +1,36 @@
-// Decoding a character's raster straight from the PK window: the runs of a packed or
-// bit-map raster, taken a stretch of pixels at a time, and the rows of one strip of
-// the CHR output, as text ('*' black) or as bytes for hexadecimal rows. Decoding
-// writes nothing; a raster that reaches past its packet stops the run (bad PK file).
+// Decoding a character's raster: the runs of a packed or bit-map raster, taken a
+// stretch of pixels at a time, and the rows of one strip of the CHR output, as text
+// ('*' black) or as hexadecimal digits, each row ready to go out as one line.
+//
+// A packed raster is decoded once: the first strip takes its run counts from the PK
+// window and keeps them in the run list, and every further strip takes them from
+// there. A bit map is read from the window by every strip, its bytes split into runs
+// by two table look-ups. Decoding writes nothing; a raster that reaches past its packet
+// stops the run (bad PK file), which only the first strip can meet, since every strip
+// takes the same runs.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
+#include "chr_writer.h"
 #include "driver.h"
 #include "pk_format.h"
 #include "raster_tables.h"
+#include "run_list.h"
 
 // Rows of up to 70 pixels are written as text; when more than 210 columns are left,
 // hexadecimal rows of 280 pixels (70 digits) take the place of three text strips.
 inline constexpr std::int64_t text_strip_width = 70;
 inline constexpr std::int64_t hex_strip_width = 280;
 inline constexpr std::int64_t widest_text_rest = 210;
-inline constexpr int hex_strip_bytes = hex_strip_width / 8;
+inline constexpr int hex_strip_digits = hex_strip_width / 4;
 
-// One pass over the raster: where the next raster byte is and the run under way.
-// Also the nybble source of the packed numbers (next_nybble, bad_repeat_count).
+// One pass over the raster: where the next raster byte or run-list entry is and the
+// run under way.
 struct raster_decoder {
     lumbrel_run* run = nullptr;
     const raster_tables* tables = nullptr;
@@ -30,19 +39,26 @@ struct raster_decoder {
     std::int32_t end = 0;                 // the end of the packet
     bool packed = false;                  // run counts, not a bit map
     int dyn_f = 0;
+    // Packed rasters: the run list, filled by the first pass and read by the others.
+    run_list* runs = nullptr;
+    bool from_list = false;               // this pass reads the run list
+    const std::int32_t* next_entry = nullptr;  // the next entry to read
     bool black = false;                   // the colour of the run under way
     std::int64_t remainder = 0;           // its pixels not yet taken; 0 = take the next
     std::int32_t repeat_count = 0;        // copies still due of the current row
     int low_nybble = -1;                  // the pending low half of a byte, or -1
     unsigned bits = 0;                    // bit map: the current byte's untaken runs
-
-    inline int next_nybble();
-    [[noreturn]] void bad_repeat_count(pk_repeat_error);
 };
 
-// A decoder at the first byte of the raster in window bytes start .. end - 1.
+// The first pass over the raster in window bytes start .. end - 1; a packed raster's
+// run counts go into the run list as they are decoded.
 raster_decoder start_raster(lumbrel_run& run, const pk_flag& flag, std::int32_t start,
                             std::int32_t end);
+
+// A further pass, from the decoder that start_raster gave, once the first pass has
+// taken every run of the raster: a packed raster from the run list, a bit map from the
+// window again.
+raster_decoder restart_raster(const raster_decoder& fresh);
 
 // Takes count pixels without looking at them.
 inline void skip_pixels(raster_decoder& d, std::int64_t count);
@@ -52,33 +68,46 @@ inline void skip_pixels(raster_decoder& d, std::int64_t count);
 inline constexpr std::int64_t no_column = std::numeric_limits<std::int64_t>::max();
 inline std::int64_t first_black_column(raster_decoder& d, std::int64_t x, std::int64_t count);
 
-// One row of one strip. Text: a character per pixel; hexadecimal: the pixels packed
-// eight to a byte, the leftmost in the top bit.
+// One row of one strip, held as the line it is written as: the line end and the
+// indentation of the RASTER list's rows, then the row itself, "'" and a character per
+// pixel up to the last black one and "'", or "H" and two hexadecimal digits per eight
+// pixels up to the last byte with a black pixel.
 struct row_buffer {
+    static constexpr int max_line_start = 1 + chr_indent_per_level * chr_max_level;
+
     bool hex = false;
-    int width = 0;   // pixels in the strip
-    int last = -1;   // last black character, or last non-zero byte; -1 = all white
-    char text[text_strip_width];
-    std::uint8_t bytes[hex_strip_bytes];
+    int width = 0;        // pixels in the strip
+    int last = -1;        // the last black pixel; -1 = all white
+    int row_start = 0;    // where the row begins, after the line start
+    char line[max_line_start + 2 + hex_strip_digits];
 };
+
+// A row buffer for strips of the given width and form, its lines starting as the
+// CHR file's lines do when level lists are open.
+void start_row_buffer(row_buffer& row, int level, bool hex, int width);
+
+// The row's text without the line start, and with it.
+inline std::string_view row_text(const row_buffer& row);
+inline std::string_view row_line(const row_buffer& row);
 
 // Takes the strip's pixels of the next row into the buffer.
 inline void decode_row(raster_decoder& d, row_buffer& row);
 
-// ---- The inner loop, inline where the strips are written
+// ---- The inner loop, inline where the strips are written (decode_row is kept inline
+// even where a compiler would not choose it: a call costs as much as a short row)
 
-inline int raster_decoder::next_nybble()
+// The next run count of a packed raster from the window, kept in the run list.
+void decode_run_count(raster_decoder& d);
+
+// The next run count of a packed raster from the run list.
+inline void read_run_count(raster_decoder& d)
 {
-    if (low_nybble >= 0) {
-        int n = low_nybble;
-        low_nybble = -1;
-        return n;
+    std::int32_t entry = *d.next_entry++;
+    if (entry < 0) {
+        d.repeat_count = -entry;
+        entry = *d.next_entry++;
     }
-    if (position >= end)
-        bad_pk_file(*run);
-    int b = bytes[position++];
-    low_nybble = b & 15;
-    return b >> 4;
+    d.remainder = entry;
 }
 
 // The next run: its length in remainder, its colour in black. A bit-map byte is
@@ -86,16 +115,13 @@ inline int raster_decoder::next_nybble()
 // when it starts white, so its leading run is always a run of 1 bits.
 inline void next_run(raster_decoder& d)
 {
+    if (d.from_list) {
+        read_run_count(d);
+        d.black = !d.black;
+        return;
+    }
     if (d.packed) {
-        // Most run counts carry no repeat count: their first nybble, looked at before
-        // it is taken, is below 14.
-        int first = d.low_nybble >= 0 ? d.low_nybble
-                    : d.position < d.end ? d.bytes[d.position] >> 4
-                                         : 0;
-        if (first < 14)
-            d.remainder = pk_number_from(d, d.dyn_f, d.next_nybble());
-        else
-            d.remainder = pk_run_count(d, d.dyn_f, d.repeat_count);
+        decode_run_count(d);  // once per run of the raster: not inline
         d.black = !d.black;
         return;
     }
@@ -112,33 +138,15 @@ inline void next_run(raster_decoder& d)
     d.bits = d.tables->lead_rest[d.bits];
 }
 
-// Sets the bits of count black pixels from pixel x on: the rest of the first byte,
-// whole bytes, then the head of the last byte.
-inline void set_black_bits(const raster_tables& tables, std::uint8_t* bytes, int x, int count)
-{
-    int k = x >> 3;
-    int room_in_byte = 8 - (x & 7);
-    if (count <= room_in_byte) {
-        bytes[k] |= tables.bit_mask[room_in_byte][count];
-        return;
-    }
-    bytes[k++] |= tables.bit_mask[room_in_byte][room_in_byte];
-    count -= room_in_byte;
-    std::memset(bytes + k, 0xFF, static_cast<std::size_t>(count >> 3));
-    k += count >> 3;
-    if ((count & 7) != 0)
-        bytes[k] |= tables.bit_mask[8][count & 7];
-}
-
 inline void skip_pixels(raster_decoder& d, std::int64_t count)
 {
-    while (count > 0) {
-        if (d.remainder == 0)
-            next_run(d);
-        std::int64_t k = std::min(d.remainder, count);
-        d.remainder -= k;
-        count -= k;
+    // A run is taken only when a pixel is needed beyond the run under way.
+    while (count > d.remainder) {
+        count -= d.remainder;
+        d.remainder = 0;
+        next_run(d);
     }
+    d.remainder -= count;
 }
 
 inline std::int64_t first_black_column(raster_decoder& d, std::int64_t x, std::int64_t count)
@@ -158,26 +166,66 @@ inline std::int64_t first_black_column(raster_decoder& d, std::int64_t x, std::i
     return no_column;
 }
 
-inline void decode_row(raster_decoder& d, row_buffer& row)
+inline std::string_view row_text(const row_buffer& row)
 {
+    const int length = row.hex ? 1 + 2 * ((row.last >> 3) + 1) : 1 + (row.last + 1) + 1;
+    return std::string_view(row.line + row.row_start, static_cast<std::size_t>(length));
+}
+
+inline std::string_view row_line(const row_buffer& row)
+{
+    return std::string_view(row.line, row.row_start + row_text(row).size());
+}
+
+// The value of a hexadecimal digit.
+inline int digit_value(char c)
+{
+    return c <= '9' ? c - '0' : c - 'A' + 10;
+}
+
+// Sets the digits of count black pixels from pixel x on: the first digit's pixels
+// from x, whole digits "F", and the head of the last digit. Black pixels come in
+// order, so only the first digit may hold black pixels already.
+inline void set_black_digits(char* digits, int x, int count)
+{
+    static constexpr char hex_digits[] = "0123456789ABCDEF";
+    const int end = x + count;
+    const int first = x >> 2;
+    const int last = (end - 1) >> 2;
+    const int head = 15 >> (x & 3);                     // pixels x & 3 .. 3 of a digit
+    const int tail = (15 << (3 - ((end - 1) & 3))) & 15;  // pixels 0 .. (end - 1) & 3
+    if (first == last) {
+        digits[first] = hex_digits[digit_value(digits[first]) | (head & tail)];
+        return;
+    }
+    digits[first] = hex_digits[digit_value(digits[first]) | head];
+    std::memset(digits + first + 1, 'F', static_cast<std::size_t>(last - first - 1));
+    digits[last] = hex_digits[tail];
+}
+
+[[gnu::always_inline]] inline void decode_row(raster_decoder& d, row_buffer& row)
+{
+    char* pixels = row.line + row.row_start + 1;
     if (row.hex)
-        std::memset(row.bytes, 0, sizeof row.bytes);
+        std::memset(pixels, '0', hex_strip_digits);
     else
-        std::memset(row.text, ' ', static_cast<std::size_t>(row.width));
+        std::memset(pixels, ' ', static_cast<std::size_t>(row.width));
     row.last = -1;
     int x = 0;
     while (x < row.width) {
         if (d.remainder == 0)
             next_run(d);
         int k = static_cast<int>(std::min<std::int64_t>(d.remainder, row.width - x));
-        if (d.black && row.hex) {
-            set_black_bits(*d.tables, row.bytes, x, k);
-            row.last = (x + k - 1) >> 3;
-        } else if (d.black) {
-            std::memset(row.text + x, '*', static_cast<std::size_t>(k));
+        if (d.black) {
+            if (row.hex)
+                set_black_digits(pixels, x, k);
+            else
+                std::memset(pixels + x, '*', static_cast<std::size_t>(k));
             row.last = x + k - 1;
         }
         d.remainder -= k;
         x += k;
     }
+    if (!row.hex)
+        pixels[row.last + 1] = '\'';
 }

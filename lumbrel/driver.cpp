@@ -254,7 +254,7 @@ void run_lumbrel(lumbrel_run& run, int argc, char** argv)
         return;
     search_setup(run.search, argc > 0 ? argv[0] : "");
     term_line(banner);
-    if (!allocate_pk_window(run.window)) {
+    if (!allocate_pk_window(run.window) || !allocate_run_list(run.runs)) {
         term_line("Not enough memory for Lumbrel");
         stop_program(exit_fatal);
     }

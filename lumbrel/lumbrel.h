@@ -4,8 +4,8 @@
 //
 // The parts: driver (the phases of a run and its stops), pk_window (the PK file read
 // through its window), decode_character (one character packet), check_character (its
-// header against the TFM file and earlier packets), decode_raster (its runs and rows),
-// write_character and chr_writer (the CHR text).
+// header against the TFM file and earlier packets), decode_raster and run_list (its
+// runs and rows), write_character and chr_writer (the CHR text).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "progress_line.h"
 #include "raster_tables.h"
 #include "record_file.h"
+#include "run_list.h"
 #include "search.h"
 #include "tfm.h"
 
@@ -42,6 +43,7 @@ struct lumbrel_run {
     std::int64_t char_dy[256] = {};
 
     raster_tables tables;  // the bit-map run tables and the bit masks
+    run_list runs;         // the run counts of the packed raster being written
 
     bool pk_ok = true;         // false once a "Bad PK file: " message was given
     bool tfm_missing = false;  // a PK character the TFM file lacks

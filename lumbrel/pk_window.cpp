@@ -26,8 +26,8 @@ void pk_need(lumbrel_run& run, std::int64_t n)
     }
     if (pk_window_size - w.position <= n)
         pk_too_big(run);
-    while (w.limit < pk_window_size && !at_end(w.file))
-        w.bytes[w.limit++] = get_byte(w.file);
+    const std::size_t room = static_cast<std::size_t>(pk_window_size - w.limit);
+    w.limit += static_cast<std::int32_t>(get_bytes(w.file, w.bytes.get() + w.limit, room));
     if (w.limit - w.position <= n)
         bad_pk_file(run);
 }

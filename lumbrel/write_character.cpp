@@ -9,27 +9,6 @@
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
-
-void write_row(chr_writer& chr, const row_buffer& row)
-{
-    char line[2 * hex_strip_bytes + 2];
-    int n = 0;
-    if (row.hex) {
-        line[n++] = 'H';
-        for (int k = 0; k <= row.last; ++k) {
-            line[n++] = hex_digits[row.bytes[k] >> 4];
-            line[n++] = hex_digits[row.bytes[k] & 15];
-        }
-    } else {
-        line[n++] = '\'';
-        std::memcpy(line + n, row.text, static_cast<std::size_t>(row.last + 1));
-        n += row.last + 1;
-        line[n++] = '\'';
-    }
-    write_text(chr.file, std::string_view(line, static_cast<std::size_t>(n)));
-}
-
 // The raster's place: columns x0 .. x1 - 1, rows top_y down, h of them.
 struct raster_geometry {
     std::int64_t x0 = 0, x1 = 0;
@@ -42,17 +21,18 @@ struct strip_result {
     raster_end end;
 };
 
-// One strip from column left: the whole raster is decoded, the strip's pixels are
-// written as one RASTER list starting at its first row with a black pixel.
+// One strip from column left: every run of the raster is taken, the strip's pixels
+// are written as one RASTER list starting at its first row with a black pixel.
 strip_result write_strip(lumbrel_run& run, const raster_geometry& g, std::int64_t left,
                          raster_decoder d)
 {
     chr_writer& chr = run.chr;
-    row_buffer row;
-    row.hex = g.x1 - left > widest_text_rest;
-    std::int64_t right = std::min(left + (row.hex ? hex_strip_width : text_strip_width), g.x1);
-    row.width = static_cast<int>(right - left);
+    const bool hex = g.x1 - left > widest_text_rest;
+    const std::int64_t right = std::min(left + (hex ? hex_strip_width : text_strip_width), g.x1);
     const std::int64_t row_width = g.x1 - g.x0;
+    // The rows are lines of the RASTER list, one level deeper than the character's.
+    row_buffer row;
+    start_row_buffer(row, chr.chr_level + 1, hex, static_cast<int>(right - left));
 
     strip_result result;
     result.next = g.x1;
@@ -87,17 +67,21 @@ strip_result write_strip(lumbrel_run& run, const raster_geometry& g, std::int64_
         if (open) {
             if (row.last >= 0) {
                 for (std::int64_t k = 0; k < rows; ++k) {
+                    if (blank == 0) {
+                        write_text(chr.file, row_line(row));  // a new line and the row
+                        continue;
+                    }
                     chr_new_line(chr);
                     if (blank == 1) {
-                        chr_text(chr, row.hex ? "H00" : "''");
+                        chr_text(chr, hex ? "H00" : "''");
                         chr_new_line(chr);
-                    } else if (blank > 1) {
+                    } else {
                         chr_open(chr, "SKIP");
                         chr_decimal(chr, blank);
                         chr_close(chr);
                     }
                     blank = 0;
-                    write_row(chr, row);
+                    write_text(chr.file, row_text(row));
                 }
             } else {
                 blank += rows;
@@ -167,13 +151,19 @@ raster_end write_raster(lumbrel_run& run, const pk_char_header& header, std::int
     g.top_y = std::int64_t{header.voff} + 1;
     g.h = header.h;
 
+    // The first strip decodes the raster from the window, and meets any fault in it;
+    // the others take the same runs again. Where the first stopped tells whether the
+    // packet holds more than its raster.
     const raster_decoder fresh = start_raster(run, header.flag, start, end);
     raster_end last;
     last.position = start;
+    bool first = true;
     std::int64_t next = g.x0;
     while (next < g.x1) {
-        strip_result strip = write_strip(run, g, next, fresh);
-        last = strip.end;
+        strip_result strip = write_strip(run, g, next, first ? fresh : restart_raster(fresh));
+        if (first)
+            last = strip.end;
+        first = false;
         next = strip.next;
     }
     return last;

@@ -1,8 +1,8 @@
 // Writing a character's CHARACTER list into the CHR file: its widths and escapements,
 // then its raster as RASTER lists, one per vertical strip, of text rows ('* *') up to
-// 70 columns wide or hexadecimal rows (H5A) up to 280 columns wide. The raster is
-// decoded once per strip straight from the PK window; only one row of the strip is
-// ever held.
+// 70 columns wide or hexadecimal rows (H5A) up to 280 columns wide. The first strip
+// decodes the raster from the PK window, keeping a packed raster's run counts in the
+// run list for the further strips; only one row of the strip is ever held.
 #pragma once
 
 #include <cstdint>

@@ -2,11 +2,9 @@
 
 #include "driver.h"
 
-std::uint8_t next_pk_byte(tessaro_run& run)
+void pk_file_ended(tessaro_run& run)
 {
-    if (at_end(run.pk_file))
-        bad_pk(run, "Unexpected end of file");
-    return get_byte(run.pk_file);
+    bad_pk(run, "Unexpected end of file");
 }
 
 std::uint32_t pk_unsigned(tessaro_run& run, int bytes)

@@ -13,8 +13,7 @@ void write_raster_word(tessaro_run& run, std::uint32_t word)
 void write_raster_row(tessaro_run& run, std::int32_t row_words, std::int32_t copies)
 {
     for (std::int32_t k = 0; k < copies; ++k)
-        for (std::int32_t i = 0; i < row_words; ++i)
-            put_word(run.pxl_file, static_cast<std::int32_t>(run.row_buffer[i]));
+        put_file_words(run.pxl_file, run.row_buffer.data(), static_cast<std::size_t>(row_words));
 }
 
 std::int32_t write_directory_and_trailer(tessaro_run& run)

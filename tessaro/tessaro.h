@@ -55,12 +55,16 @@ struct tessaro_run {
     std::int32_t repeat_count = 0;
     std::int32_t run_left = 0;
     bool black = false;
+    // The index in the PK file's buffer where the raster's bytes stop: the end of the
+    // packet, or of the bytes the buffer holds.
+    std::size_t raster_stop = 0;
 
     // Built at start-up: powers[k] = 2^k (k = 0..31) and masks[k] = 2^k - 1
     // (k = 0..32), so that a run sets all its bits of a word at once.
     std::array<std::uint32_t, 32> powers{};
     std::array<std::uint32_t, 33> masks{};
 
-    // The row of a packed raster being built.
+    // The row of a packed raster being built, its words in the file's byte order
+    // (most significant byte first), so that it goes out as it stands.
     std::array<std::uint32_t, max_div_32> row_buffer{};
 };

@@ -338,3 +338,79 @@ TEST(LumbrelBadInput, AFailedWriteIsReportedOnALineOfItsOwn)
     const std::string& progress = o.lines[o.lines.size() - 2];
     EXPECT_TRUE(progress.starts_with("'") && progress.ends_with(" ")) << progress;
 }
+
+TEST(LumbrelBadInput, AWideRasterIsCheckedInItsFirstStrip)
+{
+    // Rows with black pixels in the first and in a later strip: 150 columns (text
+    // strips at 0 and 100) or 300 columns (a hexadecimal strip, then a text strip at
+    // 290). Every strip takes the same runs, so a fault in them stops the run in the
+    // first strip, with the rows above the faulty one written and nothing of it; a
+    // repeat count or bytes left over show in every strip and are reported once.
+    auto runs = [](int w, int second) {
+        return std::vector<std::int64_t>{1, second - 1, 1, w - second - 1};
+    };
+    auto repeat = [](std::vector<std::int64_t> counts, std::int64_t r) {
+        counts.insert(counts.begin(), -r);
+        return counts;
+    };
+    auto join = [](std::initializer_list<std::vector<std::int64_t>> parts) {
+        std::vector<std::int64_t> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::vector<std::int64_t> row = runs(150, 100);
+    const std::vector<std::int64_t> hex_row = runs(300, 290);
+    const std::string two_rows = "   (RASTER D 0 D 4\n      '*'\n      '*')\n";
+    const std::string four_rows = "D 4\n      '*'\n      '*'\n      '*'\n      '*')\n";
+    const std::string both_strips = "   (RASTER D 0 " + four_rows + "   (RASTER D 100 " + four_rows;
+    struct Case {
+        const char* what;
+        int w;
+        std::vector<std::int64_t> counts;  // run counts, black first; -r a repeat count r
+        std::string extra;                 // bytes after the run counts
+        int exit_code;
+        std::string terminal;              // after the banner
+        std::string rasters;               // the CHARACTER list's RASTER lists
+    };
+    const Case cases[] = {
+        {"run counts end in a row's first strip", 150, join({row, row, {1}}), "", 4,
+         "'101" + bad_pk_lines, two_rows},
+        {"run counts end in a row's second strip", 150, join({row, row, {1, 99}}), "", 4,
+         "'101" + bad_pk_lines, two_rows},
+        {"run counts end in a hexadecimal strip", 300, join({hex_row, {1, 5}}), "", 4,
+         "'101" + bad_pk_lines, "   (RASTER D 0 D 4\n      H80)\n"},
+        {"a second repeat count for a row", 150, join({repeat(row, 1), {-1, 1, -1, 99}}), "", 4,
+         "'101" + bad_pk_lines, two_rows},
+        {"a repeat count beyond the last row", 150, repeat(row, 5), "", 0,
+         "'101 \n" + junk_lines + ".\n", both_strips},
+        {"bytes after the raster", 150, join({row, repeat(row, 2)}), std::string(2, '\0'), 0,
+         "'101 \n" + junk_lines + ".\n", both_strips},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> nybbles;
+        for (std::int64_t n : c.counts) {
+            std::vector<int> number = pk_packed_number(n < 0 ? -n : n, 13);
+            if (n == -1)
+                number = {15};
+            else if (n < 0)
+                number.insert(number.begin(), 14);
+            nybbles.insert(nybbles.end(), number.begin(), number.end());
+        }
+        pk_raw_packet p;
+        p.flag = 13 * 16 + 8 + 7;  // dyn_f 13, black first, long form
+        p.code = 65;
+        p.tfm = width_075;
+        p.dx = 31 * pixel;
+        p.w = c.w;
+        p.h = 4;
+        p.voff = 3;
+        p.raster = pk_nybbles(nybbles) + c.extra;
+        p.pl = 28 + static_cast<std::int64_t>(p.raster.size());
+        outcome o = run_lumbrel(pk_with(pk_packet(p)), example_tfm());
+        EXPECT_EQ(o.run.exit_code, c.exit_code) << c.what;
+        EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
+        EXPECT_EQ(o.out_file, preamble_lists + example_lists + c.rasters + "   )\n" + bad_pk_comment)
+            << c.what;
+    }
+}

@@ -62,6 +62,16 @@ std::vector<bad_case> bad_cases()
     const std::string a_raster = a_packet.substr(a_packet.size() - 2);
     const std::string a_head = a_packet.substr(0, a_packet.size() - 2);
     std::string zeros_then_nothing(20, '\0');
+    // Rows of four words: a bit map of 19 bytes holds its first row and 52 pixels of
+    // the second; run counts that end 40 pixels into the second row.
+    const std::string wide_bits(19, '\xFF');
+    const std::vector<std::int32_t> wide_row = {-1, -1, -1, word(0xF0000000)};
+    // 9000 rows of 2 pixels, each a black and a white run: 9000 raster bytes, more than
+    // two buffers of the PK file, of which the packet holds 8000 (or the file ends there).
+    std::vector<int> ones(18000, 1);
+    const std::string tall_raster = pk_nybbles(ones);
+    const std::string tall_packet = packet(long_form, 13, true, 66, 2, 9000, tall_raster);
+    const std::vector<std::int32_t> tall_rows(8000, word(0x80000000));
     return {
         {"preamble ends in the comment", pre.substr(0, 8), {" Bad PK file: Unexpected end of file!"}, {}},
         {"preamble ends in vppp", pre.substr(0, pre.size() - 1), {" Bad PK file: Unexpected end of file!"}, {}},
@@ -123,6 +133,17 @@ std::vector<bad_case> bad_cases()
          {"[65]  ", "Character 65 used second time!", " Bad PK file: Bad packet length!"}, a_words},
         {"width 0 with raster bytes", font_of(packed(9, 0, 3, {1, 2})),
          {"[9]  Bad PK file: Bad packet length!"}, {}},
+        {"bit map ends in the middle of a wide row",
+         font_of(packet(short_form, 14, false, 66, 100, 2, wide_bits)),
+         {"[66 Bad PK file: Bad packet length!"}, concat_words(wide_row, {-1})},
+        {"run counts end in the middle of a wide row", font_of(packed(66, 100, 2, pk_packed_number(140, 13))),
+         {"[66 Bad PK file: Bad packet length!"}, wide_row},
+        {"packet ends in a later buffer of the file",
+         font_of(packet(long_form, 13, true, 66, 2, 9000, tall_raster, -1000)),
+         {"[66 Bad PK file: Bad packet length!"}, tall_rows},
+        {"file ends in a raster, in a later buffer",
+         pre + tall_packet.substr(0, tall_packet.size() - 1000),
+         {"[66 Bad PK file: Unexpected end of file!"}, tall_rows},
         {"good character, then a bad one", font_of(a_packet_long + packed(66, 8, 2, {8, 13})),
          {"[65] [66 Bad PK file: More bits than required!"}, concat_words(a_words, {word(0xFF000000), 0})},
     };
