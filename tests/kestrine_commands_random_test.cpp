@@ -574,7 +574,7 @@ struct program_maker {
     // the limits; the pixels are moved once, by all that went through.
     void shifts(const std::vector<pixel>& steps)
     {
-        box b = bounds(current);
+        box b = current.empty() ? box{} : bounds(current);
         std::int64_t x = 0, y = 0;
         for (auto [dx, dy] : steps) {
             const std::string line = command("SHIFT", {dx, dy});
