@@ -9,6 +9,7 @@
 #include "pack_character.h"
 #include "pk_format.h"
 #include "pk_output.h"
+#include "raster_commands.h"
 #include "raster_lists.h"
 #include "terminal.h"
 
@@ -80,9 +81,9 @@ void read_chardy(kestrine_run& run)
 
 using character_handler = void (*)(kestrine_run&);
 
-// The one dispatch of the CHR reader. The raster editing commands SHIFT to BIGPIXEL
-// (codes 36 to 46) have their slots here; a slot without a handler is refused like an
-// unknown name.
+// The one dispatch of the CHR reader: the raster lists (codes 30 to 35) and the raster
+// editing commands SHIFT to BIGPIXEL (codes 36 to 46) among the other properties. A
+// slot without a handler is refused like an unknown name.
 constexpr std::array<character_handler, prop_bigpixel + 1> character_handlers = [] {
     std::array<character_handler, prop_bigpixel + 1> table{};
     table[prop_ext] = read_ext;
@@ -92,6 +93,17 @@ constexpr std::array<character_handler, prop_bigpixel + 1> character_handlers = 
     table[prop_chardy] = read_chardy;
     for (int code = prop_raster; code <= prop_xcopy; ++code)
         table[code] = read_raster_list;
+    table[prop_shift] = shift_command;
+    table[prop_clip] = clip_command;
+    table[prop_xreflect] = xreflect_command;
+    table[prop_yreflect] = yreflect_command;
+    table[prop_xyexchange] = xyexchange_command;
+    table[prop_enlarge] = enlarge_command;
+    table[prop_reduce] = reduce_command;
+    table[prop_clean] = clean_command;
+    table[prop_save] = save_command;
+    table[prop_swap] = swap_command;
+    table[prop_bigpixel] = bigpixel_command;
     return table;
 }();
 

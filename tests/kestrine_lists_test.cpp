@@ -228,12 +228,9 @@ TEST(KestrineLists, PropertiesOutOfPlaceAreSkipped)
                 "(CHARACTER C A (RASTER D 0 D 1 (CHARWD", " R 1) '*'))") +
              ".\n",
          pk_with(std::string("\xD8\x09\x41\x0C\x00\x00\x1F\x01\x01\x00\x00\x10", 12))},
-        {"unknown names and the editing commands not built in",
+        {"an unknown name; an editing command on an empty raster",
          preamble_lists + "(FONTNAME x)\n(CHARACTER C A (SHIFT D 1 D 1) (COMMENT (nested) x))\n",
-         at("Sorry, I don't know that property name", 5, "(FONTNAME", " x)") + "'101 \n" +
-             at("Sorry, I don't know that property name", 6, "(CHARACTER C A (SHIFT",
-                " D 1 D 1) (COMMENT (nested) x))") +
-             ".\n",
+         at("Sorry, I don't know that property name", 5, "(FONTNAME", " x)") + "'101.\n",
          pk_with(empty_a)},
         {"an extra right parenthesis and junk outside the lists",
          preamble_lists + ")\njunk (CHARACTER C A)\n",
