@@ -5,12 +5,15 @@
 // named by their full paths, and the TFM search is limited to that directory. The
 // current directory is left alone, so that the fuzzer's own paths keep their sense;
 // the names of the session's files are unusual enough that no TFM file of the
-// current directory, which is searched first, can stand in for them. A run goes through the program's real main: program_main with a fresh run
-// state, the terminal started, the stops that end a run caught and turned into the
-// exit code. The terminal writes to a discarding sink and reads a fixed reply; an
-// output file may grow to fuzz_output_limit bytes, after which the program meets a
-// "File too large" error and stops as on any failed write, so that an input that
-// asks for gigabytes of CHR text costs a fraction of a second.
+// current directory, which is searched first, can stand in for them. A run goes
+// through the program's real main: program_main with a fresh run state, the terminal
+// started, the stops that end a run caught and turned into the exit code. The
+// terminal writes to a discarding sink and reads a fixed reply; an output file may
+// grow to fuzz_output_limit bytes (more than twice the CHR text of the largest real
+// test font, cmex10 at 300 dpi), after which the program meets a "File too large"
+// error and stops as on any failed write: a few hundred bytes of PK file can ask for
+// gigabytes of CHR text (a character of 2^31 rows), and each input must cost
+// milliseconds.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +26,11 @@
 #include "program_main.h"
 #include "terminal.h"
 
-inline constexpr std::uint64_t fuzz_output_limit = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t fuzz_output_limit = std::uint64_t{512} << 10;
 
-// Makes the directory (named after the target and the process), sets the TFM search to it alone and
-// limits the size of the files written. Called once, from LLVMFuzzerInitialize; the
-// directory is removed when the process exits normally.
+// Makes the directory (named after the target and the process), sets the TFM search
+// to it alone and limits the size of the files written. Called once, from
+// LLVMFuzzerInitialize; the directory is removed when the process exits normally.
 void start_fuzz_session(std::string_view target);
 
 // The full path of a file of the session's directory.
