@@ -2,16 +2,20 @@
 //
 //   make_fuzz_seeds OUTDIR [FONTDIR]
 //
-// writes OUTDIR/pk (PK files: for both PK targets), OUTDIR/tfm and OUTDIR/pxl:
+// writes OUTDIR/pk (PK files: for both PK targets), OUTDIR/tfm, OUTDIR/pxl and
+// OUTDIR/chr (for Kestrine's CHR target, to come):
 //
 //   - fonts built with the tests' PK and TFM builders: every packet form, both raster
-//     encodings, repeat counts, wide and tall characters, specials, and the malformed
-//     packets and TFM files the tests check the messages of;
+//     encodings, repeat counts, wide and tall characters, specials, fonts longer than
+//     Lumbrel's window, and the malformed packets and TFM files the tests check the
+//     messages of;
 //   - the committed sample font halvern10;
 //   - the real 300 dpi test fonts of FONTDIR (tests/fonts/make_fonts.sh), when given;
 //   - the PXL files that Tessaro writes of every PK seed it converts, run in this
 //     process as the fuzz targets run the programs, and a few of them changed to ask
-//     for the magnification or to carry trailing zero words.
+//     for the magnification or to carry trailing zero words;
+//   - the CHR files that Lumbrel writes of every PK seed, with the font's own TFM
+//     file where there is one and the small font's otherwise.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include "fuzz_fonts.h"
 #include "fuzz_session.h"
 #include "pk_builder.h"
+#include "lumbrel/driver.h"
 #include "tessaro/driver.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +136,29 @@ std::map<std::string, std::string> built_pk_seeds()
     seeds["aspect.pk"] = with_preamble(pk_character(small[1], pk_packet_form::short_form, {14, false}), hppp * 6 / 5);
     seeds["twice.pk"] = with_preamble(pk_character(small[1]) + pk_character(picture(65, {"*"})));
 
+    // Fonts longer than Lumbrel's window of 30000 bytes, so that the window is moved
+    // and filled again: many characters, and one packet that just fits and one that
+    // does not.
+    std::vector<pk_glyph> many;
+    for (std::int32_t code = 0; code < 120; ++code) {
+        std::vector<std::string> rows;
+        for (int y = 0; y < 48; ++y) {
+            std::string row(48, ' ');
+            for (int x = 0; x < 48; ++x)
+                if ((x * x + y * y) % (code + 7) < 3 || x == y)
+                    row[static_cast<std::size_t>(x)] = '*';
+            rows.push_back(row);
+        }
+        many.push_back(picture(code, rows, 0, 40));
+    }
+    seeds["many.pk"] = pk_font("many", design_size, checksum, hppp, hppp, many, {14, false});
+    for (auto [name, side] : {std::pair{"window-full.pk", 488}, std::pair{"window-over.pk", 490}}) {
+        std::vector<std::string> rows(static_cast<std::size_t>(side), std::string(static_cast<std::size_t>(side), ' '));
+        for (int k = 0; k < side; ++k)
+            rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(k)] = '*';
+        seeds[name] = with_preamble(pk_character(picture(66, rows, 0, side - 1), pk_packet_form::smallest, {14, false}));
+    }
+
     // Malformed packets.
     const std::string bitmap_raster = "\xA8";
     const int packed = 13 * 16 + 8;
@@ -192,6 +220,19 @@ bool tessaro_pxl(const std::string& pk, bool small_directory, std::string& pxl)
     return true;
 }
 
+// Lumbrel's CHR file of a PK file and its TFM file, whatever the run's end: a run
+// stopped by a bad PK file still leaves a CHR file with its lists closed.
+bool lumbrel_chr(const std::string& pk, const std::string& tfm, std::string& chr)
+{
+    const std::string pk_path = session_file("seed.pk"), chr_path = session_file("seed.chr");
+    put_file(pk_path, pk);
+    put_file(session_file("seed.tfm"), tfm);
+    put_file(chr_path, "");
+    run_in_process<lumbrel_run, run_lumbrel>({"lumbrel", pk_path, chr_path});
+    chr = get_file(chr_path);
+    return !chr.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -233,13 +274,24 @@ int main(int argc, char** argv)
         pxl_seeds["small-zeros.pxl"] = pxl + std::string(12, '\0');
     }
 
+    std::map<std::string, std::string> chr_seeds;
+    for (const auto& [name, pk] : pk_seeds) {
+        const std::string font = fs::path(name).stem().string();
+        const auto own_tfm = tfm_seeds.find(font + ".tfm");
+        std::string chr;
+        if (lumbrel_chr(pk, own_tfm != tfm_seeds.end() ? own_tfm->second : small_font_tfm(), chr))
+            chr_seeds[font + ".chr"] = chr;
+    }
+
     for (const auto& [name, bytes] : pk_seeds)
         write_seed(out / "pk", name, bytes);
     for (const auto& [name, bytes] : tfm_seeds)
         write_seed(out / "tfm", name, bytes);
     for (const auto& [name, bytes] : pxl_seeds)
         write_seed(out / "pxl", name, bytes);
-    std::printf("make_fuzz_seeds: %zu PK, %zu TFM and %zu PXL seeds in %s\n", pk_seeds.size(),
-                tfm_seeds.size(), pxl_seeds.size(), out.c_str());
+    for (const auto& [name, bytes] : chr_seeds)
+        write_seed(out / "chr", name, bytes);
+    std::printf("make_fuzz_seeds: %zu PK, %zu TFM, %zu PXL and %zu CHR seeds in %s\n", pk_seeds.size(),
+                tfm_seeds.size(), pxl_seeds.size(), chr_seeds.size(), out.c_str());
     return 0;
 }

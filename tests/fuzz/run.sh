@@ -29,14 +29,16 @@ build=$repo/build-fuzz
 jobs=${FONT_TOOLS_JOBS:-2}  # the machine has 2 cores
 fonts=$repo/build/test-fonts
 
-# target seed-kind: the seeds each target starts from. A target TARGET is built from
-# tests/fuzz/fuzz_TARGET.cpp; tests/fuzz/TARGET.dict, when there is one, is its
-# dictionary.
+# target seed-kind max-len: the seeds each target starts from, and the longest input
+# it tries (0: the longest seed). A PK file may be as long as 64 KB, so that Lumbrel's
+# window of 30000 bytes is moved and filled again. A target TARGET is built from
+# tests/fuzz/fuzz_TARGET.cpp (add_fuzz_target in tests/fuzz/CMakeLists.txt);
+# tests/fuzz/TARGET.dict, when there is one, is its dictionary.
 targets=(
-    "lumbrel_pk pk"
-    "tessaro_pk pk"
-    "tfm tfm"
-    "morvane_pxl pxl"
+    "lumbrel_pk pk 65536"
+    "tessaro_pk pk 65536"
+    "tfm tfm 0"
+    "morvane_pxl pxl 0"
 )
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
@@ -79,14 +81,17 @@ rm -rf "$build/seeds"
 
 mkdir -p "$build/logs"
 
-# fuzz NAME KIND: one target for the given time; its log in logs/NAME.log, its exit
-# status in logs/NAME.status.
+# fuzz NAME KIND MAX-LEN: one target for the given time; its log in logs/NAME.log, its
+# exit status in logs/NAME.status.
 fuzz() {
-    local name=$1 kind=$2
+    local name=$1 kind=$2 max_len=$3
     local corpus=$build/corpus/$name artifacts=$build/artifacts/$name
     mkdir -p "$corpus" "$artifacts"
     local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
                    -print_final_stats=1 -artifact_prefix="$artifacts/")
+    if [ "$max_len" -gt 0 ]; then
+        options+=(-max_len="$max_len")
+    fi
     if [ -f "$repo/tests/fuzz/$name.dict" ]; then
         options+=(-dict="$repo/tests/fuzz/$name.dict")
     fi
