@@ -121,8 +121,8 @@ for entry in "${chosen[@]}"; do
     status=$(cat "$build/logs/$name.status" 2>/dev/null || echo 1)
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    corpus=$(find "$build/corpus/$name" -type f | wc -l)
-    echo "$name: ${runs:-?} runs in $seconds s, ${cov:-?} edges covered, $corpus inputs in its corpus"
+    corpus=$(grep -o 'corp: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    echo "$name: ${runs:-?} runs in $seconds s, ${cov:-?} edges covered, a corpus of ${corpus:-?} inputs"
     if [ "$status" -ne 0 ]; then
         failed+=("$name")
         echo "--- $name found a fault (exit status $status); the end of its log:"
