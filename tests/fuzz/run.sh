@@ -110,7 +110,8 @@ for entry in "${chosen[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
         wait -n || true
     done
-    fuzz ${entry} &
+    read -r name kind max_len <<<"$entry"
+    fuzz "$name" "$kind" "$max_len" &
 done
 wait
 
@@ -119,9 +120,10 @@ for entry in "${chosen[@]}"; do
     name=${entry%% *}
     log=$build/logs/$name.log
     status=$(cat "$build/logs/$name.status" 2>/dev/null || echo 1)
+    # A run that stopped on its first inputs has no figures.
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    corpus=$(grep -o 'corp: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
+    corpus=$( (grep -o 'corp: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
     echo "$name: ${runs:-?} runs in $seconds s, ${cov:-?} edges covered, a corpus of ${corpus:-?} inputs"
     if [ "$status" -ne 0 ]; then
         failed+=("$name")
