@@ -14,10 +14,11 @@
 #   morvane_pxl   a PXL file for Morvane (with a fixed TFM file, magnification 1500)
 #
 # Each target keeps its corpus in build-fuzz/corpus/TARGET between runs and starts
-# from the seeds as well (build-fuzz/seeds: the tests' builder fonts, the sample font
-# and, once tests/fonts/make_fonts.sh has made them in build/test-fonts, the real
-# 300 dpi fonts and the PXL files Tessaro makes of them). A fault found (a crash, a
-# sanitizer report, a leak, an input running longer than 10 seconds) is written to
+# from the seeds as well (build-fuzz/seeds, made by tests/fuzz/make_seeds.cpp: the
+# tests' builder fonts, the sample font and, once tests/fonts/make_fonts.sh has made
+# them in build/test-fonts, the real 300 dpi fonts; the PXL files Tessaro and the CHR
+# files Lumbrel make of all of them). A fault found (a crash, a sanitizer report, a
+# leak, an input running longer than 10 seconds) is written to
 # build-fuzz/artifacts/TARGET/ and makes the script exit non-zero; run the target on
 # that file to see it again: build-fuzz/bin/fuzz_TARGET FILE.
 set -euo pipefail
