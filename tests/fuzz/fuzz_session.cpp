@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>  // getpid
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,11 +19,20 @@ namespace {
 std::string session_dir;
 std::FILE* sink = nullptr;
 std::string reply_text;  // what the reply stream of the current run reads from
+struct rlimit file_size_outside_runs;  // the limit libFuzzer's own files are written under
 
 [[noreturn]] void harness_failed(const std::string& what)
 {
     std::fprintf(stderr, "fuzz harness: %s: %s\n", what.c_str(), std::strerror(errno));
     std::abort();
+}
+
+void set_file_size_limit(rlim_t limit)
+{
+    struct rlimit l = file_size_outside_runs;
+    l.rlim_cur = limit;
+    if (::setrlimit(RLIMIT_FSIZE, &l) != 0)
+        harness_failed("cannot set the file size limit");
 }
 
 void remove_session_dir()
@@ -52,10 +62,8 @@ void start_fuzz_session(std::string_view target)
     ::setenv("TFMFONTS", session_dir.c_str(), 1);
     ::setenv("TEXMFCNF", session_dir.c_str(), 1);
 
-    struct rlimit limit;
-    limit.rlim_cur = limit.rlim_max = fuzz_output_limit;
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-        harness_failed("cannot limit the file size");
+    if (::getrlimit(RLIMIT_FSIZE, &file_size_outside_runs) != 0)
+        harness_failed("cannot read the file size limit");
 
     sink = std::fopen("/dev/null", "w");
     if (sink == nullptr)
@@ -96,6 +104,7 @@ fuzz_run_scope::fuzz_run_scope(std::string_view text)
 {
     // A write past the limit fails with "File too large" instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    set_file_size_limit(std::min<rlim_t>(fuzz_output_limit, file_size_outside_runs.rlim_max));
     reply_text = text;
     reply = ::fmemopen(reply_text.data(), reply_text.size(), "r");
     if (reply == nullptr)
@@ -107,6 +116,7 @@ fuzz_run_scope::fuzz_run_scope(std::string_view text)
 
 fuzz_run_scope::~fuzz_run_scope()
 {
+    set_file_size_limit(file_size_outside_runs.rlim_cur);
     std::fflush(sink);
     std::fclose(reply);
     console.in = nullptr;

@@ -28,9 +28,9 @@
 
 inline constexpr std::uint64_t fuzz_output_limit = std::uint64_t{512} << 10;
 
-// Makes the directory (named after the target and the process), sets the TFM search
-// to it alone and limits the size of the files written. Called once, from
-// LLVMFuzzerInitialize; the directory is removed when the process exits normally.
+// Makes the directory (named after the target and the process) and sets the TFM
+// search to it alone. Called once, from LLVMFuzzerInitialize; the directory is removed
+// when the process exits normally.
 void start_fuzz_session(std::string_view target);
 
 // The full path of a file of the session's directory.
@@ -43,8 +43,13 @@ std::string get_file(const std::string& path);
 
 // What one run finds around it: a fresh terminal (a discarding sink for its output,
 // the reply as its input; everything the terminal remembers from an earlier run is
-// gone), and a write past the size limit failing instead of ending the process
-// (libFuzzer sets its own handler for that signal after the session has started).
+// gone), and the limit on the size of the files written, a write past it failing
+// instead of ending the process (libFuzzer sets its own handler for that signal after
+// the session has started). The limit holds for every file the process writes while
+// the run is under way, so a report that a sanitizer writes then cannot go to a
+// regular file already longer than the limit: run a fuzzer with its output to a pipe
+// or a terminal, as tests/fuzz/run.sh does. Between runs libFuzzer writes its logs,
+// corpus and findings under the limit it was started with.
 struct fuzz_run_scope {
     std::FILE* reply = nullptr;
     explicit fuzz_run_scope(std::string_view reply_text);

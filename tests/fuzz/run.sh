@@ -96,14 +96,17 @@ fuzz() {
     if [ -f "$repo/tests/fuzz/$name.dict" ]; then
         options+=(-dict="$repo/tests/fuzz/$name.dict")
     fi
-    local status=0
-    "$build/bin/fuzz_$name" "${options[@]}" "$corpus" "$build/seeds/$kind" \
-        >"$build/logs/$name.log" 2>&1 &
-    local pid=$!
-    wait "$pid" || status=$?
-    # A run that ended on a fault leaves the directory of its files behind.
-    rm -rf "/dev/shm/halvern-fuzz-$name.$pid"
-    echo "$status" >"$build/logs/$name.status"
+    # The log goes through a pipe: while an input runs, the fuzzer may write no file
+    # beyond the output limit of tests/fuzz/fuzz_session.h, a sanitizer's report
+    # included.
+    {
+        "$build/bin/fuzz_$name" "${options[@]}" "$corpus" "$build/seeds/$kind" 2>&1 &
+        local pid=$! status=0
+        wait "$pid" || status=$?
+        # A run that ended on a fault leaves the directory of its files behind.
+        rm -rf "/dev/shm/halvern-fuzz-$name.$pid"
+        echo "$status" >"$build/logs/$name.status"
+    } | cat >"$build/logs/$name.log"
 }
 
 echo "=== fuzzing ${#chosen[@]} target(s) for $seconds s each, $jobs at a time"
