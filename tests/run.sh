@@ -2,8 +2,9 @@
 # The whole test suite, from a fresh Debian machine to a verdict: installs what is
 # missing, builds the programs and the tests twice (an optimised build in build/ and
 # one with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/), makes the
-# test fonts with METAFONT, and runs every test in both builds. Exits non-zero when
-# any step fails. Reads nothing from standard input.
+# test fonts with METAFONT, runs every test in both builds, and runs every fuzz target
+# for a minute (tests/fuzz/run.sh, with clang in build-fuzz/). Exits non-zero when any
+# step fails. Reads nothing from standard input.
 set -euo pipefail
 exec </dev/null
 
@@ -14,8 +15,10 @@ jobs=${FONT_TOOLS_JOBS:-2}  # the CI machine has 2 cores
 step() { echo; echo "=== $*"; }
 
 # Debian packages the build and the tests need (man-db and groff-base to check the
-# manual pages). Nothing is fetched when all of them are installed already.
-packages=(cmake make g++ libgtest-dev googletest texlive-binaries texlive-base man-db groff-base)
+# manual pages; clang and its runtime libraries, libFuzzer among them, for the fuzz
+# targets). Nothing is fetched when all of them are installed already.
+packages=(cmake make g++ libgtest-dev googletest texlive-binaries texlive-base man-db groff-base
+          clang libclang-rt-dev)
 installed() {
     local status
     status=$(dpkg -s "$1" 2>/dev/null) || return 1
@@ -75,6 +78,13 @@ if [ ! -e "$repo/build-asan/test-fonts" ]; then
 fi
 build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFONT_TOOLS_SANITIZE=ON
 run_tests build-asan
+
+# Every fuzz target for a short while from its seeds, so that a fault that comes back
+# is found; tests/fuzz/run.sh with more seconds is the longer run.
+step "fuzzing"
+if ! bash "$repo/tests/fuzz/run.sh" "${FONT_TOOLS_FUZZ_SECONDS:-60}"; then
+    failed+=(build-fuzz)
+fi
 
 echo
 echo "=== done in $(( $(date +%s) - started )) s"
