@@ -1,11 +1,60 @@
 #include "text_reader.h"
 
+#include <bit>
+#include <cstring>
+
 #include "record_file.h"
 
 namespace {
 
 constexpr std::uint8_t carriage_return = 13;
 constexpr std::uint8_t line_feed = 10;
+
+bool ends_piece(std::uint8_t c)
+{
+    return c == carriage_return || c == line_feed || c == text_end_byte;
+}
+
+// Eight bytes of text in one word, the first byte of the eight in the lowest bits.
+constexpr std::uint64_t every_byte = 0x0101010101010101;
+
+std::uint64_t eight_bytes(const std::uint8_t* p)
+{
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (int k = 0; k < 8; ++k)
+            w |= std::uint64_t{p[k]} << (8 * k);
+    }
+    return w;
+}
+
+// The top bit of every byte of the word below 32 (the control characters, among them
+// both line ends and the end-of-text byte), possibly also of bytes of 32 above such a
+// byte; the lowest bit set marks the first control character exactly. Text is almost
+// all printable, so a piece is searched eight bytes at a time.
+std::uint64_t control_bytes(std::uint64_t w)
+{
+    return (w - 32 * every_byte) & ~w & 128 * every_byte;
+}
+
+// The first byte from i on that ends a piece: a line end or the byte 26. There is one
+// at the latest in the sentinel byte after the block.
+std::size_t piece_end_from(const std::uint8_t* data, std::size_t i)
+{
+    for (;;) {
+        const std::uint64_t controls = control_bytes(eight_bytes(data + i));
+        if (controls == 0) {
+            i += sizeof controls;
+            continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(controls)) / 8;
+        if (ends_piece(data[i]))
+            return i;
+        ++i;  // a tab or another control character is text
+    }
+}
 
 // Reads the block that starts at r.position into the shared buffer.
 void read_block(text_reader& r)
@@ -91,10 +140,7 @@ bool read_piece(text_reader& r)
         return false;
     }
     buf.piece_start = r.index;
-    std::size_t i = r.index;
-    while (buf.data[i] != carriage_return && buf.data[i] != line_feed &&
-           buf.data[i] != text_end_byte)
-        ++i;
+    const std::size_t i = piece_end_from(buf.data, r.index);
     r.index = i;
     buf.piece_end = i;
     return true;

@@ -11,11 +11,14 @@
 
 inline constexpr std::size_t text_buf_size = 1024;
 inline constexpr std::uint8_t text_end_byte = 26;
+// Bytes after the sentinel that are never text: the search for a line end reads the
+// buffer eight bytes at a time and may look at them (it stops at the sentinel).
+inline constexpr std::size_t text_buf_slack = 7;
 
 struct text_reader;
 
 struct text_buffer {
-    std::uint8_t data[text_buf_size + 1] = {};
+    std::uint8_t data[text_buf_size + 1 + text_buf_slack] = {};
     text_reader* owner = nullptr;
     // The current piece: data[piece_start] up to, not including, data[piece_end].
     std::size_t piece_start = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,52 @@ TEST(TextReader, LongLinesArriveInPiecesAcrossBlocks)
     EXPECT_EQ(lines[1], longest);
     EXPECT_EQ(lines[2], "z");
     EXPECT_GE(pieces, 3u);
+}
+
+// Line ends, the end byte and other control characters at every offset of the search
+// for a line end, which reads eight bytes at a time: the lines agree with the plain
+// definition (a byte 26 ends the text; CR LF, CR and LF end a line; every other byte,
+// tabs and bytes above 127 included, is text).
+TEST(TextReader, FindsEveryLineEndAtEveryOffset)
+{
+    temp_dir dir;
+    const std::string alphabet = std::string("ab *H0F\t\x01\x1f\x20\x7f\x80\xff", 14);
+    std::mt19937 random(12);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t length = random() % 3000;
+        while (text.size() < length) {
+            const unsigned pick = random() % 100;
+            if (pick < 4)
+                text += '\n';
+            else if (pick < 6)
+                text += '\r';
+            else if (pick < 7)
+                text += "\r\n";
+            else if (pick < 8 && random() % 8 == 0)
+                text += '\x1a';
+            else
+                text += alphabet[random() % alphabet.size()];
+        }
+        write_file(dir / "t", text);
+
+        std::vector<std::string> expected;
+        const std::string t = text.substr(0, text.find('\x1a'));
+        std::string line;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == '\r' || t[i] == '\n') {
+                expected.push_back(line);
+                line.clear();
+                if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+                    ++i;
+            } else {
+                line += t[i];
+            }
+        }
+        if (!line.empty())
+            expected.push_back(line);
+        ASSERT_EQ(read_lines(dir / "t"), expected) << "round " << round;
+    }
 }
 
 TEST(TextReader, TwoReadersShareTheBuffer)
