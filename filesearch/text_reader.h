@@ -12,8 +12,8 @@
 inline constexpr std::size_t text_buf_size = 1024;
 inline constexpr std::uint8_t text_end_byte = 26;
 // Bytes after the sentinel that are never text: the search for a line end reads the
-// buffer eight bytes at a time and may look at them (it stops at the sentinel).
-inline constexpr std::size_t text_buf_slack = 7;
+// buffer sixteen bytes at a time and may look at them (it stops at the sentinel).
+inline constexpr std::size_t text_buf_slack = 15;
 
 struct text_reader;
 

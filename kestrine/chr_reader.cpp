@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int indent_warning_run = 10;  // consistent lines before a change is reported
+constexpr std::size_t piece_copy_size = 64;
+static_assert(piece_copy_size >= chr_piece_size && 1 + piece_copy_size <= sizeof chr_reader::line_buf);
 
 bool is_paren(std::uint8_t c)
 {
@@ -87,25 +89,69 @@ void fill_line_buf(chr_reader& r)
         r.line_buf[1] = ')';
         r.at_line_end = false;
         r.input_ended = true;
+        r.piece_in_text = false;
         return;
     }
     text_buffer& t = r.text;
+    bool read_on = false;  // a piece of the text was read after a copy
     while (r.buf_end < chr_piece_size && !r.line_done) {
         const std::size_t n = std::min(static_cast<std::size_t>(chr_piece_size - r.buf_end),
                                        t.piece_end - t.piece_start);
-        std::memcpy(r.line_buf + r.buf_end + 1, t.data + t.piece_start, n);
+        // Most pieces are copied whole, in a copy of fixed size, which both buffers have
+        // the room for; the bytes after the piece mean nothing.
+        if (r.buf_end == 0 && t.piece_start + piece_copy_size <= sizeof t.data)
+            std::memcpy(r.line_buf + 1, t.data + t.piece_start, piece_copy_size);
+        else
+            std::memcpy(r.line_buf + r.buf_end + 1, t.data + t.piece_start, n);
         r.buf_end += static_cast<int>(n);
         t.piece_start += n;
-        if (t.piece_start >= t.piece_end)
+        if (t.piece_start >= t.piece_end) {
             r.line_done = !read_piece(r.chr_file);
+            read_on = true;
+        }
     }
     r.at_line_end = r.line_done;
+    r.piece_in_text = !read_on && !r.line_done;
     if (r.at_line_start) {
-        while (r.scan_pos < r.buf_end && r.line_buf[r.scan_pos + 1] == ' ')
-            ++r.scan_pos;
+        r.scan_pos = same_chars_ahead(r, ' ');
         if (r.scan_pos < r.buf_end)
             check_indentation(r, r.scan_pos);
     }
+}
+
+line_rest rest_of_line(const chr_reader& r)
+{
+    line_rest rest;
+    if (r.at_line_end) {
+        rest.chars = r.line_buf + r.scan_pos + 1;
+        rest.length = r.buf_end - r.scan_pos;
+        rest.first_scan_pos = r.scan_pos + 1;
+        return rest;
+    }
+    // The line goes on in the text buffer: in one stretch when it ends in the block read
+    // (at a line end, or at the end of a last, short block).
+    const text_buffer& t = r.text;
+    const text_reader& f = r.chr_file;
+    if (!r.piece_in_text || r.input_ended || (t.piece_end >= f.count && f.count == text_buf_size))
+        return rest;
+    rest.in_text = true;
+    rest.text_index = t.piece_start - static_cast<std::size_t>(r.buf_end - r.scan_pos);
+    rest.chars = t.data + rest.text_index;
+    rest.length = static_cast<int>(t.piece_end - rest.text_index);
+    return rest;
+}
+
+void take_rest_up_to(chr_reader& r, const line_rest& rest, int j)
+{
+    if (!rest.in_text) {
+        r.scan_pos = rest.first_scan_pos + j;
+        return;
+    }
+    const std::size_t index = rest.text_index + static_cast<std::size_t>(j);
+    const text_buffer& t = r.text;
+    while (index >= t.piece_start && !r.at_line_end)
+        fill_line_buf(r);
+    r.scan_pos = static_cast<int>(index - (t.piece_start - static_cast<std::size_t>(r.buf_end))) + 1;
 }
 
 void next_char_at_edge(chr_reader& r)
@@ -139,7 +185,7 @@ void next_name_char(chr_reader& r)
     }
 }
 
-bool next_string_char(chr_reader& r)
+bool next_string_char_at_edge(chr_reader& r)
 {
     while (r.scan_pos == r.buf_end && !r.at_line_end)
         fill_line_buf(r);

@@ -117,43 +117,6 @@ void begin_rows(raster_store& store, std::int32_t upper_edge)
     store.row_end = 0;
 }
 
-void append_run(raster_store& store, std::int32_t a, std::int32_t b)
-{
-    std::int32_t* cells = store.raster_cells.get();
-    if (store.cell_count == store.row_slot && (store.max_x == 0 || a < store.min_x))
-        store.min_x = a;
-    cells[store.cell_count + 1] = a;
-    cells[store.cell_count + 2] = b;
-    store.cell_count += 2;
-    store.row_end += b;
-}
-
-void end_row(raster_store& store, std::int32_t n)
-{
-    std::int32_t* cells = store.raster_cells.get();
-    if (store.row_end > store.max_x)
-        store.max_x = store.row_end;
-    store.cell_count += 1;
-    cells[store.cell_count] = -1;
-    std::int32_t row = store.row_slot;
-    std::int32_t previous = store.group_start;
-    std::int32_t length = store.cell_count - row;          // header slot and pairs
-    bool equal = row - previous == length;
-    for (std::int32_t k = 1; equal && k < length; ++k)
-        equal = cells[previous + k] == cells[row + k];
-    if (equal) {
-        store.cell_count = row;
-        cells[row] = -1;
-        cells[previous] = static_cast<std::int32_t>(static_cast<std::int64_t>(cells[previous]) - n);
-    } else {
-        cells[row] = static_cast<std::int32_t>(-(static_cast<std::int64_t>(n) + 1));
-        store.group_start = row;
-        store.row_slot = store.cell_count;
-    }
-    store.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(store.min_y) - n);
-    store.row_end = 0;
-}
-
 void finish_rows(raster_store& store)
 {
     if (store.max_x == 0)
