@@ -50,6 +50,19 @@ bool open_text_reader(text_reader& r, text_buffer& shared, const std::string& na
 // end has been consumed or the end of the text is reached.
 bool read_piece(text_reader& r);
 
+// The bytes of the block read from the reader's place on, when the reader owns the
+// buffer and has text to read in the block: first points at them and the count is
+// returned (the byte after them is the block's sentinel, or the byte 26 after the end
+// of the file). 0 otherwise. A caller can look ahead at a line before it reads it.
+std::size_t text_ahead(const text_reader& r, const std::uint8_t*& first);
+
+// read_piece, for a caller that has looked ahead (text_ahead) and knows the piece: the
+// next length bytes are text (no carriage return, line feed or byte 26) and the byte
+// after them is one of those three, within the block (or the 26 after the end of the
+// file), so that read_piece would deliver exactly them. The reader's state is then
+// that which read_piece leaves.
+void read_piece_to(text_reader& r, std::size_t length);
+
 inline bool text_at_end(const text_reader& r)
 {
     return r.state == text_state::at_end;

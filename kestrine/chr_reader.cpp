@@ -75,15 +75,12 @@ void build_char_to_code(chr_reader& r)
     }
 }
 
-void fill_line_buf(chr_reader& r)
+namespace {
+
+// fill_line_buf once the line's first piece has been read (at the line's start) or not
+// (for a further piece of the line).
+void fill_from_piece(chr_reader& r)
 {
-    r.at_line_start = r.at_line_end;
-    r.buf_end = 0;
-    r.scan_pos = 0;
-    if (r.at_line_start) {
-        r.line_done = !read_piece(r.chr_file);
-        ++r.line_number;
-    }
     if (text_at_end(r.chr_file)) {
         r.buf_end = 1;
         r.line_buf[1] = ')';
@@ -117,6 +114,38 @@ void fill_line_buf(chr_reader& r)
         if (r.scan_pos < r.buf_end)
             check_indentation(r, r.scan_pos);
     }
+}
+
+} // namespace
+
+void fill_line_buf(chr_reader& r)
+{
+    r.at_line_start = r.at_line_end;
+    r.buf_end = 0;
+    r.scan_pos = 0;
+    if (r.at_line_start) {
+        r.line_done = !read_piece(r.chr_file);
+        ++r.line_number;
+    }
+    fill_from_piece(r);
+}
+
+std::size_t next_line_ahead(const chr_reader& r, const std::uint8_t*& first)
+{
+    if (r.scan_pos != r.buf_end || !r.at_line_end || r.input_ended)
+        return 0;
+    return text_ahead(r.chr_file, first);
+}
+
+void start_line_with_piece(chr_reader& r, std::size_t length)
+{
+    r.at_line_start = true;
+    r.buf_end = 0;
+    r.scan_pos = 0;
+    read_piece_to(r.chr_file, length);
+    r.line_done = false;
+    ++r.line_number;
+    fill_from_piece(r);
 }
 
 line_rest rest_of_line(const chr_reader& r)

@@ -66,6 +66,16 @@ void build_char_to_code(chr_reader& r);
 // The next piece of the current line, or the first piece of the next line.
 void fill_line_buf(chr_reader& r);
 
+// When the reader has taken the last character of its line, the text of the next
+// lines as far as the text buffer's block holds it, before it is read: first points at
+// the next line's first byte, and the number of bytes there is returned; 0 when the
+// text cannot be looked at. A row on a line of its own can then be read in one pass
+// over its characters, the end of the line found on the way.
+std::size_t next_line_ahead(const chr_reader& r, const std::uint8_t*& first);
+// fill_line_buf at the start of that next line, its text up to its line end (length
+// bytes, then a carriage return, a line feed or the byte 26) known from the look ahead.
+void start_line_with_piece(chr_reader& r, std::size_t length);
+
 // Takes the next character into scan_char, crossing line ends; letters in upper case,
 // an illegal character reported and read as "?". A parenthesis is looked at but not
 // taken. Most characters are ordinary ones in the piece at hand: they are taken here,

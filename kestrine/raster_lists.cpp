@@ -174,6 +174,9 @@ bool is_paren(std::uint8_t c)
     return c == '(' || c == ')';
 }
 
+constexpr std::uint8_t carriage_return = 13;
+constexpr std::uint8_t line_feed = 10;
+
 // Leading zero bits of a 4-bit value (the pixels of one digit, the leftmost in the
 // highest bit), for 1 to 15.
 constexpr std::int8_t leading_white[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -188,10 +191,11 @@ bool add_run(whole_row& row, std::int32_t start, std::int32_t end)
     return true;
 }
 
-// The black runs of the digits chars[0 .. m), each digit four pixels; false when a
-// character is not a hexadecimal digit or the runs are too many. Whole digits 0 (four
-// white pixels) and F (four black ones) are passed eight at a time.
-bool hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int m, whole_row& row)
+// The black runs of the hexadecimal digits from chars on, each digit four pixels, up
+// to the first character that is not a digit, at most limit of them: gives the number
+// of digits, or -1 when the runs are too many. Whole digits 0 (four white pixels) and
+// F (four black ones) are passed sixteen at a time.
+int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int limit, whole_row& row)
 {
     int k = 0;    // the digit under way
     int bit = 0;  // its next pixel, from 0 (the leftmost) to 3
@@ -199,12 +203,12 @@ bool hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int m, whole_r
         // The next black pixel.
         for (;;) {
             if (bit == 0)
-                k += count_same_chars(chars + k, chars + m, '0');
-            if (k == m)
-                return true;
+                k += count_same_chars(chars + k, chars + limit, '0');
+            if (k == limit)
+                return k;
             const int d = r.hex_digit[chars[k]];
             if (d < 0)
-                return false;
+                return k;
             const int black = (d << bit) & 15;
             if (black != 0) {
                 bit += leading_white[black];
@@ -215,14 +219,15 @@ bool hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int m, whole_r
         }
         const std::int32_t start = 4 * k + bit;
         // The next white pixel, or the end of the digits.
+        int d = 0;
         for (;;) {
             if (bit == 0)
-                k += count_same_chars(chars + k, chars + m, 'F');
-            if (k == m)
+                k += count_same_chars(chars + k, chars + limit, 'F');
+            if (k == limit)
                 break;
-            const int d = r.hex_digit[chars[k]];
+            d = r.hex_digit[chars[k]];
             if (d < 0)
-                return false;
+                break;
             const int white = (~d << bit) & 15;
             if (white != 0) {
                 bit += leading_white[white];
@@ -232,29 +237,36 @@ bool hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int m, whole_r
             bit = 0;
         }
         if (!add_run(row, start, 4 * k + bit))
-            return false;
-        if (k == m)
-            return true;
+            return -1;
+        if (k == limit || d < 0)
+            return k;
     }
 }
 
-// The black runs of chars[0 .. m - 1), blanks and asterisks, one column each; false
-// when another character stands among them or the runs are too many.
-bool quoted_row_runs(const std::uint8_t* chars, int m, whole_row& row)
+// The black runs of the blanks and asterisks from chars on, one column each, up to the
+// first other character, at most limit of them: gives the number of characters, or -1
+// when the runs are too many.
+int quoted_row_runs(const std::uint8_t* chars, int limit, whole_row& row)
 {
     int k = 0;
-    const std::uint8_t* const end = chars + m - 1;
+    const std::uint8_t* const end = chars + limit;
     for (;;) {
         k += count_same_chars(chars + k, end, ' ');
-        if (k == m - 1)
-            return true;
-        if (chars[k] != '*')
-            return false;
+        if (k == limit || chars[k] != '*')
+            return k;
         const int start = k;
         k += count_same_chars(chars + k, end, '*');
         if (!add_run(row, start, k))
-            return false;
+            return -1;
     }
+}
+
+void start_whole_row(whole_row& row, bool hex)
+{
+    row.hex = hex;
+    row.count = 0;
+    row.next = 0;
+    row.last_end = 0;
 }
 
 // Takes the row after its H (scan_char 'H') or its opening quote apart at once, when it
@@ -267,15 +279,58 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
     const int m = row.rest.length;
     if (chars == nullptr || m == 0)
         return false;
-    row.hex = hex;
-    row.count = 0;
-    row.next = 0;
-    row.last_end = 0;
+    start_whole_row(row, hex);
     if (hex) {
         row.digits = m;
-        return hex_row_runs(r, chars, m, row);
+        return hex_row_runs(r, chars, m, row) == m;
     }
-    return chars[m - 1] == '\'' && quoted_row_runs(chars, m, row);
+    return chars[m - 1] == '\'' && quoted_row_runs(chars, m - 1, row) == m - 1;
+}
+
+// A row on a line of its own, the next line, when the reader has taken the last
+// character of its line: a hexadecimal row or a quoted row of blanks and asterisks,
+// after the line's indentation and up to its line end, which lies in the block of text
+// read. It is taken apart in one pass over the line's text before the line is read, the
+// line end found on the way; then the line is read (as next_char would, up to the row's
+// H or opening quote) and the row is a whole row: true. False, and nothing read, for
+// any other line.
+bool take_row_line(chr_reader& r, whole_row& row)
+{
+    const std::uint8_t* first = nullptr;
+    const std::size_t ahead = next_line_ahead(r, first);
+    if (ahead == 0)
+        return false;
+    const int available = static_cast<int>(ahead);
+    const int indentation = count_same_chars(first, first + available, ' ');
+    if (indentation == available)
+        return false;
+    const std::uint8_t* const chars = first + indentation + 1;
+    const int limit = available - indentation - 1;
+    int line_length = 0;
+    if (r.scan_code[first[indentation]] == 'H') {
+        start_whole_row(row, true);
+        row.digits = hex_row_runs(r, chars, limit, row);
+        if (row.digits <= 0)
+            return false;
+        line_length = indentation + 1 + row.digits;
+    } else if (first[indentation] == '\'') {
+        start_whole_row(row, false);
+        const int k = quoted_row_runs(chars, limit, row);
+        if (k < 0 || k == limit || chars[k] != '\'')
+            return false;
+        line_length = indentation + 1 + k + 1;
+    } else {
+        return false;
+    }
+    // The line must end here, within the block (or at the end of the text).
+    const std::uint8_t after = first[line_length];
+    if ((after != carriage_return && after != line_feed && after != text_end_byte) ||
+        (line_length == available && after != text_end_byte))
+        return false;
+    start_line_with_piece(r, static_cast<std::size_t>(line_length));
+    next_char(r);
+    row.rest = rest_of_line(r);
+    return true;
 }
 
 // The end of a whole row: the reader on its last character, scan_char a blank, as
@@ -337,6 +392,12 @@ void read_row_item(kestrine_run& run, raster_source& src)
         next_char(r);
     }
     src.row_pos = src.row_origin;
+    if (r.scan_char == ' ' && take_row_line(r, src.line_row)) {
+        src.row_state = in_whole_row;
+        if (src.line_row.hex)
+            r.string_byte = 0;
+        return;
+    }
     while (r.scan_char == ' ')
         next_char(r);
     if (r.scan_char == '(') {
@@ -807,6 +868,69 @@ bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
     return true;
 }
 
+// Rows of the old raster beside white rows of the source (above the source's first
+// row, SKIP rows, and every row after the source's end) come through unchanged: whole
+// row groups are copied at once while the source stays white for all their rows, as
+// long as each group surely has the room that writing its rows one by one would check
+// and stays within the limits (else the rows go the usual way, which stops where the
+// room runs out). The first group copied must differ from the group written last;
+// the groups after it differ from each other, the old raster being in normal form.
+// white_rows: the source rows still white (endless when the source has ended).
+std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
+{
+    raster_store& s = *m.store;
+    cell_rows& old = m.old;
+    std::int32_t* const cells = s.raster_cells.get();
+    std::int64_t copied = 0;
+    bool first = true;
+    while (!old.ended) {
+        const std::int32_t group = old.group;
+        const std::int64_t rows = old.rows_after + 1;  // the group's rows still to come
+        std::int32_t k = group + 1;
+        std::int64_t end = 0;
+        while (cells[k] >= 0) {
+            end += cells[k + 1];
+            k += 2;
+        }
+        const std::int64_t pairs = (k - group - 1) / 2;
+        // A last group of one row ends the old stream: the usual way.
+        if (rows > white_rows - copied || (rows == 1 && cells[k] == -1))
+            break;
+        const std::int64_t distance = group - 1 - s.cell_count;
+        if (distance < 4 * pairs + merge_margin || end > INT32_MAX ||
+            s.x_offset + end > largest_coordinate || m.rows + rows > largest_coordinate ||
+            s.max_y - m.rows - rows < -largest_coordinate)
+            break;
+        const std::int32_t row = s.cell_count;
+        if (first) {
+            // The row would join the group written last if it were equal to it.
+            const std::int32_t previous = s.group_start;
+            bool equal = row - previous == k - group;
+            for (std::int32_t j = 1; equal && j < k - group; ++j)
+                equal = cells[previous + j] == cells[group + j];
+            if (equal)
+                break;
+            first = false;
+        }
+        if (pairs > 0 && (s.max_x == 0 || cells[group + 1] < s.min_x))
+            s.min_x = cells[group + 1];
+        if (end > s.max_x)
+            s.max_x = static_cast<std::int32_t>(end);
+        cells[row] = static_cast<std::int32_t>(-(rows + 1));
+        std::copy(cells + group + 1, cells + k, cells + row + 1);
+        s.cell_count = row + (k - group);
+        cells[s.cell_count] = -1;
+        s.group_start = row;
+        s.row_slot = s.cell_count;
+        s.min_y = static_cast<std::int32_t>(s.min_y - rows);
+        m.rows += rows;
+        m.row_slot = s.cell_count;
+        copied += rows;
+        enter_group(old, k);
+    }
+    return copied;
+}
+
 // The source's next row, when it is a whole row (read_row_item has found it).
 bool whole_row_ahead(kestrine_run& run, raster_source& src)
 {
@@ -843,6 +967,12 @@ bool merge_rows(kestrine_run& run, merge_state& m)
     row_item b = end_of_stream;
     bool b_ended = false;
     for (;;) {
+        // White source rows: the old row groups beside them at once.
+        if (!m.old.ended && m.src.kind == rows_from_text && (b_ended || m.src.row_state > 0)) {
+            const std::int64_t copied = copy_old_groups(m, b_ended ? endless : m.src.row_state);
+            if (!b_ended)
+                m.src.row_state -= copied;
+        }
         const bool a_ended = m.old.ended;
         old_row a;
         if (a_ended)
