@@ -172,14 +172,6 @@ bool read_piece(text_reader& r)
     return true;
 }
 
-std::size_t text_ahead(const text_reader& r, const std::uint8_t*& first)
-{
-    if (r.state != text_state::reading || r.shared->owner != &r || r.index >= r.count)
-        return 0;
-    first = r.shared->data + r.index;
-    return r.count - r.index;
-}
-
 void read_piece_to(text_reader& r, std::size_t length)
 {
     text_buffer& buf = *r.shared;

@@ -54,7 +54,13 @@ bool read_piece(text_reader& r);
 // buffer and has text to read in the block: first points at them and the count is
 // returned (the byte after them is the block's sentinel, or the byte 26 after the end
 // of the file). 0 otherwise. A caller can look ahead at a line before it reads it.
-std::size_t text_ahead(const text_reader& r, const std::uint8_t*& first);
+inline std::size_t text_ahead(const text_reader& r, const std::uint8_t*& first)
+{
+    if (r.state != text_state::reading || r.shared->owner != &r || r.index >= r.count)
+        return 0;
+    first = r.shared->data + r.index;
+    return r.count - r.index;
+}
 
 // read_piece, for a caller that has looked ahead (text_ahead) and knows the piece: the
 // next length bytes are text (no carriage return, line feed or byte 26) and the byte

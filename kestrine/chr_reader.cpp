@@ -52,6 +52,16 @@ void check_indentation(chr_reader& r, std::int64_t indentation)
     }
 }
 
+// Whether check_indentation would report the line.
+bool indentation_warns(const chr_reader& r, std::int64_t indentation)
+{
+    if (r.indent_run < indent_warning_run)
+        return false;
+    if (r.paren_level == 0)
+        return indentation != 0;
+    return r.indent_step != 0 && indentation != r.indent_step * r.paren_level;
+}
+
 // The character after a hexadecimal digit; the end of the line ends the digits.
 void next_hex_char(chr_reader& r)
 {
@@ -130,11 +140,40 @@ void fill_line_buf(chr_reader& r)
     fill_from_piece(r);
 }
 
-std::size_t next_line_ahead(const chr_reader& r, const std::uint8_t*& first)
+bool take_line(chr_reader& r, std::size_t length, int indentation)
 {
-    if (r.scan_pos != r.buf_end || !r.at_line_end || r.input_ended)
-        return 0;
-    return text_ahead(r.chr_file, first);
+    // The first piece's indentation is checked as the line is read; mostly it is as
+    // consistent as the lines before.
+    const bool checked = indentation < chr_piece_size;
+    const bool consistent = r.paren_level > 0 && r.indent_step > 0 &&
+                            indentation == r.indent_step * r.paren_level;
+    if (checked && !consistent && indentation_warns(r, indentation))
+        return false;
+    ++r.line_number;
+    if (checked) {
+        if (consistent)
+            ++r.indent_run;
+        else
+            check_indentation(r, indentation);
+    }
+    text_buffer& t = r.text;
+    read_piece_to(r.chr_file, length);
+    // The last piece of the line, taken to its end.
+    const std::size_t last = (length - 1) / chr_piece_size * chr_piece_size;
+    const std::size_t n = length - last;
+    const std::uint8_t* const from = t.data + t.piece_start + last;
+    if (t.piece_start + last + piece_copy_size <= sizeof t.data)
+        std::memcpy(r.line_buf + 1, from, piece_copy_size);
+    else
+        std::memcpy(r.line_buf + 1, from, n);
+    r.buf_end = static_cast<int>(n);
+    r.scan_pos = r.buf_end;
+    r.at_line_start = last == 0;
+    t.piece_start = t.piece_end;
+    r.line_done = !read_piece(r.chr_file);
+    r.at_line_end = true;
+    r.piece_in_text = false;
+    return true;
 }
 
 void start_line_with_piece(chr_reader& r, std::size_t length)

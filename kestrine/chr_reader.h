@@ -71,10 +71,21 @@ void fill_line_buf(chr_reader& r);
 // the next line's first byte, and the number of bytes there is returned; 0 when the
 // text cannot be looked at. A row on a line of its own can then be read in one pass
 // over its characters, the end of the line found on the way.
-std::size_t next_line_ahead(const chr_reader& r, const std::uint8_t*& first);
+inline std::size_t next_line_ahead(const chr_reader& r, const std::uint8_t*& first)
+{
+    if (r.scan_pos != r.buf_end || !r.at_line_end || r.input_ended)
+        return 0;
+    return text_ahead(r.chr_file, first);
+}
 // fill_line_buf at the start of that next line, its text up to its line end (length
 // bytes, then a carriage return, a line feed or the byte 26) known from the look ahead.
 void start_line_with_piece(chr_reader& r, std::size_t length);
+// That whole next line read at once, when all its characters are printable and begin
+// with indentation blanks, followed by others: the reader then stands as if it had
+// taken them one by one, on the last character of the line's last piece (scan_char is
+// for the caller to set). False, and nothing read, when the line's indentation would
+// be reported, which shows its first piece.
+bool take_line(chr_reader& r, std::size_t length, int indentation);
 
 // Takes the next character into scan_char, crossing line ends; letters in upper case,
 // an illegal character reported and read as "?". A parenthesis is looked at but not

@@ -193,53 +193,57 @@ bool add_run(whole_row& row, std::int32_t start, std::int32_t end)
 
 // The black runs of the hexadecimal digits from chars on, each digit four pixels, up
 // to the first character that is not a digit, at most limit of them: gives the number
-// of digits, or -1 when the runs are too many. Whole digits 0 (four white pixels) and
-// F (four black ones) are passed sixteen at a time.
+// of digits, or -1 when the runs are too many. A row is mostly long stretches of 0
+// (four white pixels) and F (four black ones), which are passed sixteen digits at a
+// time; the colour changes within a digit are found from its bits.
 int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int limit, whole_row& row)
 {
-    int k = 0;    // the digit under way
-    int bit = 0;  // its next pixel, from 0 (the leftmost) to 3
+    constexpr std::uint64_t white_digits = 0x3030303030303030;  // "00000000"
+    constexpr std::uint64_t black_digits = 0x4646464646464646;  // "FFFFFFFF"
+    const std::uint8_t* p = chars;
+    const std::uint8_t* const end = chars + limit;
+    bool black = false;
+    std::int32_t start = 0;
     for (;;) {
-        // The next black pixel.
-        for (;;) {
-            if (bit == 0)
-                k += count_same_chars(chars + k, chars + limit, '0');
-            if (k == limit)
-                return k;
-            const int d = r.hex_digit[chars[k]];
-            if (d < 0)
-                return k;
-            const int black = (d << bit) & 15;
-            if (black != 0) {
-                bit += leading_white[black];
+        // The digits of the current colour all through.
+        const std::uint64_t same = black ? black_digits : white_digits;
+        while (p < end) {
+            std::uint64_t differs = eight_chars(p) ^ same;
+            if (differs == 0) {
+                differs = eight_chars(p + 8) ^ same;
+                p += 8;
+            }
+            if (differs != 0) {
+                p += std::countr_zero(differs) / 8;
                 break;
             }
-            ++k;
-            bit = 0;
+            p += 8;
         }
-        const std::int32_t start = 4 * k + bit;
-        // The next white pixel, or the end of the digits.
-        int d = 0;
-        for (;;) {
-            if (bit == 0)
-                k += count_same_chars(chars + k, chars + limit, 'F');
-            if (k == limit)
-                break;
-            d = r.hex_digit[chars[k]];
-            if (d < 0)
-                break;
-            const int white = (~d << bit) & 15;
-            if (white != 0) {
-                bit += leading_white[white];
-                break;
+        if (p > end)
+            p = end;
+        const int d = p < end ? r.hex_digit[*p] : -1;
+        const std::int32_t column = static_cast<std::int32_t>(4 * (p - chars));
+        if (d < 0) {
+            // The end of the digits ends a black run.
+            if (black && !add_run(row, start, column))
+                return -1;
+            return static_cast<int>(p - chars);
+        }
+        // The pixels of the digit that differ from the colour so far, the leftmost in
+        // bit 3: each change of colour, from left to right.
+        int other = black ? (~d & 15) : d;
+        while (other != 0) {
+            const int at = leading_white[other];
+            if (black) {
+                if (!add_run(row, start, column + at))
+                    return -1;
+            } else {
+                start = column + at;
             }
-            ++k;
-            bit = 0;
+            black = !black;
+            other = ~other & (7 >> at);
         }
-        if (!add_run(row, start, 4 * k + bit))
-            return -1;
-        if (k == limit || d < 0)
-            return k;
+        ++p;
     }
 }
 
@@ -287,47 +291,65 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
     return chars[m - 1] == '\'' && quoted_row_runs(chars, m - 1, row) == m - 1;
 }
 
-// A row on a line of its own, the next line, when the reader has taken the last
-// character of its line: a hexadecimal row or a quoted row of blanks and asterisks,
-// after the line's indentation and up to its line end, which lies in the block of text
-// read. It is taken apart in one pass over the line's text before the line is read, the
-// line end found on the way; then the line is read (as next_char would, up to the row's
-// H or opening quote) and the row is a whole row: true. False, and nothing read, for
-// any other line.
-bool take_row_line(chr_reader& r, whole_row& row)
+// A row on a line of its own, looked at ahead: the next line, in the block of text
+// read, is a hexadecimal row or a quoted row of blanks and asterisks after its
+// indentation, and ends right after the row (at a line end, or at the end of the text).
+// Its runs are taken apart into row in one pass over the line's text, which finds the
+// line end on the way. Gives the line's length, or 0 for any other line.
+struct row_line {
+    int length = 0;
+    int indentation = 0;
+};
+
+row_line look_at_row_line(const chr_reader& r, whole_row& row)
 {
+    row_line line;
     const std::uint8_t* first = nullptr;
     const std::size_t ahead = next_line_ahead(r, first);
     if (ahead == 0)
-        return false;
+        return line;
     const int available = static_cast<int>(ahead);
     const int indentation = count_same_chars(first, first + available, ' ');
     if (indentation == available)
-        return false;
+        return line;
     const std::uint8_t* const chars = first + indentation + 1;
     const int limit = available - indentation - 1;
-    int line_length = 0;
+    int length = 0;
     if (r.scan_code[first[indentation]] == 'H') {
         start_whole_row(row, true);
         row.digits = hex_row_runs(r, chars, limit, row);
         if (row.digits <= 0)
-            return false;
-        line_length = indentation + 1 + row.digits;
+            return line;
+        length = indentation + 1 + row.digits;
     } else if (first[indentation] == '\'') {
         start_whole_row(row, false);
         const int k = quoted_row_runs(chars, limit, row);
         if (k < 0 || k == limit || chars[k] != '\'')
-            return false;
-        line_length = indentation + 1 + k + 1;
+            return line;
+        length = indentation + 1 + k + 1;
     } else {
-        return false;
+        return line;
     }
     // The line must end here, within the block (or at the end of the text).
-    const std::uint8_t after = first[line_length];
+    const std::uint8_t after = first[length];
     if ((after != carriage_return && after != line_feed && after != text_end_byte) ||
-        (line_length == available && after != text_end_byte))
+        (length == available && after != text_end_byte))
+        return line;
+    line.length = length;
+    line.indentation = indentation;
+    return line;
+}
+
+// The next line as a whole row, when the reader has taken the last character of its
+// line and the next line is a row line (look_at_row_line): then the line is read (as
+// next_char would, up to the row's H or opening quote) and true. False, and nothing
+// read, for any other line.
+bool take_row_line(chr_reader& r, whole_row& row)
+{
+    const row_line line = look_at_row_line(r, row);
+    if (line.length == 0)
         return false;
-    start_line_with_piece(r, static_cast<std::size_t>(line_length));
+    start_line_with_piece(r, static_cast<std::size_t>(line.length));
     next_char(r);
     row.rest = rest_of_line(r);
     return true;
@@ -802,29 +824,49 @@ bool merge_row(kestrine_run& run, merge_state& m, const old_row& a, row_item& b)
     return true;
 }
 
-// A whole row of a RASTER list merged by or with an old row, when the store has the
-// room for every run the merged row can have and its end stays within the limits:
-// then no run can fail to be written and the merged row is simply the union of the two,
-// written at once. The reader is moved to the row's end, as reading its runs one by one
-// would have left it before the row's end is written.
-bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
+// Writes the union of the old row's pairs and the whole row's runs (from the row's
+// origin), the runs that overlap or touch joined into one, for the row being merged.
+void write_union(merge_state& m, const old_row& a, const whole_row& row)
 {
-    raster_source& src = m.src;
-    const whole_row& row = src.line_row;
     raster_store& s = *m.store;
-    if (row.count == 0 || m.exclusive ||
-        m.reread - s.cell_count - 2 * (a.count + row.count - 1) < merge_margin)
-        return false;
-    std::int64_t a_end = 0;
-    for (std::int64_t k = 0; k < a.count; ++k)
-        a_end += a.pairs[2 * k + 1];
-    const std::int64_t origin = src.row_origin;
-    const std::int64_t end = std::max(a_end, origin + row.end[row.count - 1]);
-    if (end > INT32_MAX || s.x_offset + end > largest_coordinate)
-        return false;
-
-    // The runs of both rows in the order of their starts, those that overlap or touch
-    // joined into one.
+    const std::int64_t origin = m.src.row_origin;
+    if (a.count > 0 && row.count > 0 && s.cell_count == s.row_slot) {
+        // The usual strip of a wide character: the row's runs all right of the old
+        // row's, the old pairs then come through unchanged, and a first run of the row
+        // that begins where the old row's last one ends joins it.
+        std::int64_t a_end = 0;
+        for (std::int64_t k = 0; k < a.count; ++k)
+            a_end += a.pairs[2 * k + 1];
+        const std::int64_t first_start = origin + row.start[0];
+        if (first_start >= a_end) {
+            std::int32_t* const cells = s.raster_cells.get();
+            if (s.max_x == 0 || a.pairs[0] < s.min_x)
+                s.min_x = a.pairs[0];
+            std::int32_t* out = cells + s.cell_count + 1;
+            for (std::int64_t k = 0; k < 2 * a.count; ++k)
+                out[k] = a.pairs[k];
+            s.cell_count += static_cast<std::int32_t>(2 * a.count);
+            std::int64_t written = a_end;
+            int j = 0;
+            if (first_start == a_end) {
+                written = origin + row.end[0];
+                cells[s.cell_count] += static_cast<std::int32_t>(written - a_end);
+                j = 1;
+            }
+            m.row_runs += a.count + row.count - j;
+            for (; j < row.count; ++j) {
+                const std::int64_t stop = origin + row.end[j];
+                const std::int64_t start = origin + row.start[j];
+                cells[s.cell_count + 1] = static_cast<std::int32_t>(start - written);
+                cells[s.cell_count + 2] = static_cast<std::int32_t>(stop - written);
+                s.cell_count += 2;
+                written = stop;
+            }
+            s.row_end = static_cast<std::int32_t>(written);
+            m.row_end = written;
+            return;
+        }
+    }
     const std::int32_t* pair = a.pairs;
     const std::int32_t* const pairs_end = a.pairs + 2 * a.count;
     std::int64_t a_base = 0;  // where the old row's next pair counts from
@@ -862,8 +904,33 @@ bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
         run_start = start;
         run_end = stop;
     }
-    write();
+    if (have)
+        write();
     m.row_end = written;
+}
+
+// A whole row of a RASTER list merged by or with an old row, when the store has the
+// room for every run the merged row can have and its end stays within the limits:
+// then no run can fail to be written and the merged row is simply the union of the two,
+// written at once. The reader is moved to the row's end, as reading its runs one by one
+// would have left it before the row's end is written.
+bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
+{
+    raster_source& src = m.src;
+    const whole_row& row = src.line_row;
+    raster_store& s = *m.store;
+    if (row.count == 0 || m.exclusive ||
+        m.reread - s.cell_count - 2 * (a.count + row.count - 1) < merge_margin)
+        return false;
+    std::int64_t a_end = 0;
+    for (std::int64_t k = 0; k < a.count; ++k)
+        a_end += a.pairs[2 * k + 1];
+    const std::int64_t origin = src.row_origin;
+    const std::int64_t end = std::max(a_end, origin + row.end[row.count - 1]);
+    if (end > INT32_MAX || s.x_offset + end > largest_coordinate)
+        return false;
+
+    write_union(m, a, row);
     end_whole_row(r, src);
     return true;
 }
@@ -931,6 +998,54 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
     return copied;
 }
 
+// The rows of a RASTER list that stand on lines of their own, as Lumbrel writes them,
+// merged a line at a time: when the reader has taken the last character of its line,
+// the next line is a row line (look_at_row_line) whose indentation is not reported, and
+// the store surely has the room for every run the merged row can have, within the
+// limits, then nothing can be reported while the row is read and merged. The line is
+// then read at once (the reader standing at its end, as after the row's last
+// character), the merged row is the union of the old row and the line's row, and the
+// row is ended. False, and nothing done, otherwise.
+enum class line_merge : std::uint8_t { not_taken, merged, no_room };
+
+line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, bool a_ended)
+{
+    chr_reader& r = run.reader;
+    raster_source& src = m.src;
+    raster_store& s = *m.store;
+    if (m.exclusive || src.kind != rows_from_text || src.row_state != row_item_needed ||
+        src.retake || r.scan_char != ' ')
+        return line_merge::not_taken;
+    whole_row& row = src.line_row;
+    const row_line line = look_at_row_line(r, row);
+    if (line.length == 0)
+        return line_merge::not_taken;
+    const std::int64_t runs = a.count + row.count;
+    if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
+        return line_merge::not_taken;
+    std::int64_t a_end = 0;
+    for (std::int64_t k = 0; k < a.count; ++k)
+        a_end += a.pairs[2 * k + 1];
+    const std::int64_t origin = src.row_origin;
+    const std::int64_t end = row.count == 0 ? a_end : std::max(a_end, origin + row.end[row.count - 1]);
+    if (end > INT32_MAX || s.x_offset + end > largest_coordinate || m.rows + 1 > largest_coordinate ||
+        s.max_y - m.rows - 1 < -largest_coordinate)
+        return line_merge::not_taken;
+    if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
+        return line_merge::not_taken;
+    r.scan_char = ' ';
+    r.string_byte = row.hex ? 0 : '\'';
+    src.row_pos = src.row_origin;
+    src.repeats = 0;
+    write_union(m, a, row);
+    m.reread = a_ended ? s.global_start : a.reread_after;
+    if (!emit_row_end(m, 1))
+        return line_merge::no_room;
+    if (!a_ended)
+        pass_old_rows(m.old, a, 1);
+    return line_merge::merged;
+}
+
 // The source's next row, when it is a whole row (read_row_item has found it).
 bool whole_row_ahead(kestrine_run& run, raster_source& src)
 {
@@ -980,6 +1095,13 @@ bool merge_rows(kestrine_run& run, merge_state& m)
         else
             a = look_at_old_row(m.old, s.global_start);
         m.reread = a_ended ? s.global_start : m.old.group - 1;
+        if (!b_ended) {
+            const line_merge line = merge_row_line(run, m, a, a_ended);
+            if (line == line_merge::no_room)
+                return false;
+            if (line == line_merge::merged)
+                continue;
+        }
         bool b_runs = false;
         if (!b_ended && whole_row_ahead(run, m.src) && merge_whole_row(run.reader, m, a)) {
             b_runs = true;

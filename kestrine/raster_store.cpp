@@ -2,6 +2,7 @@
 // row-by-row rebuilding that every raster command uses.
 #include "raster_store.h"
 
+#include <algorithm>
 #include <new>
 
 bool allocate_store(raster_store& store, std::int32_t max_row)
@@ -65,16 +66,20 @@ static std::int32_t lift_to(raster_store& store, std::int32_t end_cell, bool rai
         return -1;
     std::int32_t shift = end_cell - store.cell_count;
     std::int32_t min_x = store.min_x;
-    for (std::int32_t k = store.cell_count; k >= 1; --k) {
-        std::int32_t d = k + shift;
-        cells[d] = cells[k];
-        // A header (not the end cell) followed by a pair: that pair is the row's first.
-        if (cells[d] < -1 && min_x != 0 && cells[d + 1] >= 0) {
-            cells[d + 1] -= min_x;
-            cells[d + 2] -= min_x;
+    std::int32_t start = 1 + shift;
+    std::copy_backward(cells + 1, cells + store.cell_count + 1, cells + end_cell + 1);
+    if (min_x != 0) {
+        // The first pair of every row group, after its header.
+        for (std::int32_t k = start; cells[k] != -1;) {
+            ++k;
+            if (cells[k] >= 0) {
+                cells[k] -= min_x;
+                cells[k + 1] -= min_x;
+            }
+            while (cells[k] >= 0)
+                k += 2;
         }
     }
-    std::int32_t start = 1 + shift;
     store.x_offset += min_x;
     store.max_x -= min_x;
     store.min_x = 0;
