@@ -240,6 +240,55 @@ TEST(TextReader, FindsEveryLineEndAtEveryOffset)
     }
 }
 
+// A caller that looks ahead at the text and finds a piece's end itself (read_piece_to)
+// leaves the reader exactly as read_piece does.
+TEST(TextReader, APieceFoundAheadIsReadAsReadPieceReadsIt)
+{
+    temp_dir dir;
+    std::mt19937 random(7);
+    for (int round = 0; round < 100; ++round) {
+        std::string text;
+        const std::size_t length = random() % 5000;
+        while (text.size() < length) {
+            const unsigned pick = random() % 40;
+            text += pick == 0 ? '\n' : pick == 1 ? '\r' : pick == 2 && random() % 20 == 0 ? '\x1a' : 'a';
+        }
+        write_file(dir / "t", text);
+        text_buffer plain_buf, ahead_buf;
+        text_reader plain, ahead;
+        ASSERT_TRUE(open_text_reader(plain, plain_buf, dir / "t"));
+        ASSERT_TRUE(open_text_reader(ahead, ahead_buf, dir / "t"));
+        for (int step = 0; step < 20000 && !text_at_end(plain); ++step) {
+            const bool got = read_piece(plain);
+            // The piece as the looking caller finds it: text up to a line end or the
+            // byte 26 within the block (at its end only after the end of the file).
+            bool ahead_got = false;
+            const std::uint8_t* first = nullptr;
+            const std::size_t available = text_ahead(ahead, first);
+            std::size_t end = 0;
+            while (end < available && first[end] != '\r' && first[end] != '\n' && first[end] != '\x1a')
+                ++end;
+            if (available > 0 && end > 0 && (end < available || first[end] == '\x1a')) {
+                read_piece_to(ahead, end);
+                ahead_got = true;
+            } else {
+                ahead_got = read_piece(ahead);
+            }
+            ASSERT_EQ(ahead_got, got) << "round " << round << ", step " << step;
+            if (got) {
+                ASSERT_EQ(std::string(reinterpret_cast<const char*>(ahead_buf.data) + ahead_buf.piece_start,
+                                      ahead_buf.piece_end - ahead_buf.piece_start),
+                          std::string(reinterpret_cast<const char*>(plain_buf.data) + plain_buf.piece_start,
+                                      plain_buf.piece_end - plain_buf.piece_start));
+            }
+            ASSERT_EQ(ahead.index, plain.index);
+            ASSERT_EQ(ahead.count, plain.count);
+            ASSERT_EQ(ahead.position, plain.position);
+            ASSERT_EQ(text_at_end(ahead), text_at_end(plain));
+        }
+    }
+}
+
 TEST(TextReader, TwoReadersShareTheBuffer)
 {
     temp_dir dir;
