@@ -190,32 +190,35 @@ void start_line_with_piece(chr_reader& r, std::size_t length)
 line_rest rest_of_line(const chr_reader& r)
 {
     line_rest rest;
+    rest.in_piece = r.buf_end - r.scan_pos;
+    rest.first_scan_pos = r.scan_pos + 1;
     if (r.at_line_end) {
+        rest.known = true;
+        rest.length = rest.in_piece;
         rest.chars = r.line_buf + r.scan_pos + 1;
-        rest.length = r.buf_end - r.scan_pos;
-        rest.first_scan_pos = r.scan_pos + 1;
         return rest;
     }
-    // The line goes on in the text buffer: in one stretch when it ends in the block read
-    // (at a line end, or at the end of a last, short block).
+    // The line goes on in the text buffer: all of it is at hand when it ends in the
+    // block read (at a line end, or at the end of a last, short block).
     const text_buffer& t = r.text;
     const text_reader& f = r.chr_file;
-    if (!r.piece_in_text || r.input_ended || (t.piece_end >= f.count && f.count == text_buf_size))
+    if (r.input_ended || (t.piece_end >= f.count && f.count == text_buf_size))
         return rest;
-    rest.in_text = true;
-    rest.text_index = t.piece_start - static_cast<std::size_t>(r.buf_end - r.scan_pos);
-    rest.chars = t.data + rest.text_index;
-    rest.length = static_cast<int>(t.piece_end - rest.text_index);
+    rest.known = true;
+    rest.text_index = t.piece_start;
+    rest.length = rest.in_piece + static_cast<int>(t.piece_end - t.piece_start);
+    if (r.piece_in_text)
+        rest.chars = t.data + t.piece_start - rest.in_piece;
     return rest;
 }
 
 void take_rest_up_to(chr_reader& r, const line_rest& rest, int j)
 {
-    if (!rest.in_text) {
+    if (j < rest.in_piece) {
         r.scan_pos = rest.first_scan_pos + j;
         return;
     }
-    const std::size_t index = rest.text_index + static_cast<std::size_t>(j);
+    const std::size_t index = rest.text_index + static_cast<std::size_t>(j - rest.in_piece);
     const text_buffer& t = r.text;
     while (index >= t.piece_start && !r.at_line_end)
         fill_line_buf(r);

@@ -234,15 +234,20 @@ inline int take_same_chars(chr_reader& r, std::uint8_t c)
 }
 
 // The rest of the current line, the characters after scan_pos up to the line end, when
-// it lies in one stretch of memory: the last piece of a line in line_buf, or the rest
-// of a line that ends in the text buffer's block, which still holds the piece at hand.
-// A row written on one line can then be taken apart at once.
+// all of it is at hand: the last piece of a line in line_buf, or the piece at hand and
+// the rest of a line that ends in the text buffer's block. A row written on one line can
+// then be taken apart at once.
 struct line_rest {
-    const std::uint8_t* chars = nullptr;  // nullptr: the rest is not in one place
+    bool known = false;        // false: the line goes on beyond the block read
     int length = 0;
-    bool in_text = false;      // chars lies in the text buffer, from text_index on
+    // The first in_piece characters are line_buf[first_scan_pos ..], the others the text
+    // buffer's bytes from text_index on, read piece by piece later.
+    int in_piece = 0;
+    int first_scan_pos = 0;
     std::size_t text_index = 0;
-    int first_scan_pos = 0;    // otherwise chars[j] is line_buf[first_scan_pos + j]
+    // All of them in one stretch of memory, when they are (else nullptr): in line_buf,
+    // or in the text buffer, which still holds the piece at hand.
+    const std::uint8_t* chars = nullptr;
 };
 line_rest rest_of_line(const chr_reader& r);
 

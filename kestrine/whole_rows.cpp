@@ -1,6 +1,7 @@
 #include "whole_rows.h"
 
 #include <bit>
+#include <cstring>
 
 #include "text_reader.h"
 
@@ -110,10 +111,19 @@ void start_whole_row(whole_row& row, bool hex)
 bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
 {
     row.rest = rest_of_line(r);
+    if (!row.rest.known || row.rest.length == 0)
+        return false;
+    if (row.rest.chars == nullptr) {
+        // The piece at hand came from two blocks of text: its part of the row is put
+        // before the rest, which lies in the block read now.
+        const std::size_t in_piece = static_cast<std::size_t>(row.rest.in_piece);
+        std::memcpy(row.joined, r.line_buf + row.rest.first_scan_pos, in_piece);
+        std::memcpy(row.joined + in_piece, r.text.data + row.rest.text_index,
+                    static_cast<std::size_t>(row.rest.length) - in_piece);
+        row.rest.chars = row.joined;
+    }
     const std::uint8_t* const chars = row.rest.chars;
     const int m = row.rest.length;
-    if (chars == nullptr || m == 0)
-        return false;
     start_whole_row(row, hex);
     if (hex) {
         row.digits = m;

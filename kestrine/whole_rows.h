@@ -15,6 +15,10 @@ inline constexpr int whole_row_runs = 256;  // a row with more black runs is rea
 
 struct whole_row {
     line_rest rest;          // the row's characters after its H or its opening quote
+    // The rest put together when it is not in one place (its start in line_buf, the
+    // others in the text buffer), with room for the longest and for reading it sixteen
+    // characters at a time.
+    std::uint8_t joined[chr_piece_size + text_buf_size + 16];
     bool hex = false;
     int digits = 0;          // hexadecimal: the digits, which are the whole rest
     int count = 0;           // black runs
