@@ -63,10 +63,10 @@ inline std::size_t text_ahead(const text_reader& r, const std::uint8_t*& first)
 }
 
 // read_piece, for a caller that has looked ahead (text_ahead) and knows the piece: the
-// next length bytes are text (no carriage return, line feed or byte 26) and the byte
-// after them is one of those three, within the block (or the 26 after the end of the
-// file), so that read_piece would deliver exactly them. The reader's state is then
-// that which read_piece leaves.
+// next length bytes, at least one, are text (no carriage return, line feed or byte 26)
+// and the byte after them is one of those three, within the block (or the 26 after the
+// end of the file), so that read_piece would deliver exactly them. The reader's state
+// is then that which read_piece leaves.
 void read_piece_to(text_reader& r, std::size_t length);
 
 inline bool text_at_end(const text_reader& r)
