@@ -9,7 +9,8 @@ namespace {
 
 constexpr int indent_warning_run = 10;  // consistent lines before a change is reported
 constexpr std::size_t piece_copy_size = 64;
-static_assert(piece_copy_size >= chr_piece_size && 1 + piece_copy_size <= sizeof chr_reader::line_buf);
+static_assert(piece_copy_size >= chr_piece_size &&
+              1 + piece_copy_size <= sizeof chr_reader::line_buf);
 
 bool is_paren(std::uint8_t c)
 {
@@ -222,7 +223,8 @@ void take_rest_up_to(chr_reader& r, const line_rest& rest, int j)
     const text_buffer& t = r.text;
     while (index >= t.piece_start && !r.at_line_end)
         fill_line_buf(r);
-    r.scan_pos = static_cast<int>(index - (t.piece_start - static_cast<std::size_t>(r.buf_end))) + 1;
+    const std::size_t piece_first = t.piece_start - static_cast<std::size_t>(r.buf_end);
+    r.scan_pos = static_cast<int>(index - piece_first) + 1;
 }
 
 void next_char_at_edge(chr_reader& r)

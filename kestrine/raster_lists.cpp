@@ -828,8 +828,10 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     for (std::int64_t k = 0; k < a.count; ++k)
         a_end += a.pairs[2 * k + 1];
     const std::int64_t origin = src.row_origin;
-    const std::int64_t end = row.count == 0 ? a_end : std::max(a_end, origin + row.end[row.count - 1]);
-    if (end > INT32_MAX || s.x_offset + end > largest_coordinate || m.rows + 1 > largest_coordinate ||
+    const std::int64_t end =
+        row.count == 0 ? a_end : std::max(a_end, origin + row.end[row.count - 1]);
+    if (end > INT32_MAX || s.x_offset + end > largest_coordinate ||
+        m.rows + 1 > largest_coordinate ||
         s.max_y - m.rows - 1 < -largest_coordinate)
         return line_merge::not_taken;
     if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))

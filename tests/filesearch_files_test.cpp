@@ -251,7 +251,8 @@ TEST(TextReader, APieceFoundAheadIsReadAsReadPieceReadsIt)
         const std::size_t length = random() % 5000;
         while (text.size() < length) {
             const unsigned pick = random() % 40;
-            text += pick == 0 ? '\n' : pick == 1 ? '\r' : pick == 2 && random() % 20 == 0 ? '\x1a' : 'a';
+            const bool end_byte = pick == 2 && random() % 20 == 0;
+            text += pick == 0 ? '\n' : pick == 1 ? '\r' : end_byte ? '\x1a' : 'a';
         }
         write_file(dir / "t", text);
         text_buffer plain_buf, ahead_buf;
@@ -266,7 +267,8 @@ TEST(TextReader, APieceFoundAheadIsReadAsReadPieceReadsIt)
             const std::uint8_t* first = nullptr;
             const std::size_t available = text_ahead(ahead, first);
             std::size_t end = 0;
-            while (end < available && first[end] != '\r' && first[end] != '\n' && first[end] != '\x1a')
+            auto ends_piece = [](std::uint8_t c) { return c == '\r' || c == '\n' || c == '\x1a'; };
+            while (end < available && !ends_piece(first[end]))
                 ++end;
             if (available > 0 && end > 0 && (end < available || first[end] == '\x1a')) {
                 read_piece_to(ahead, end);
@@ -275,11 +277,12 @@ TEST(TextReader, APieceFoundAheadIsReadAsReadPieceReadsIt)
                 ahead_got = read_piece(ahead);
             }
             ASSERT_EQ(ahead_got, got) << "round " << round << ", step " << step;
+            auto piece = [](const text_buffer& b) {
+                return std::string(reinterpret_cast<const char*>(b.data) + b.piece_start,
+                                   b.piece_end - b.piece_start);
+            };
             if (got) {
-                ASSERT_EQ(std::string(reinterpret_cast<const char*>(ahead_buf.data) + ahead_buf.piece_start,
-                                      ahead_buf.piece_end - ahead_buf.piece_start),
-                          std::string(reinterpret_cast<const char*>(plain_buf.data) + plain_buf.piece_start,
-                                      plain_buf.piece_end - plain_buf.piece_start));
+                ASSERT_EQ(piece(ahead_buf), piece(plain_buf));
             }
             ASSERT_EQ(ahead.index, plain.index);
             ASSERT_EQ(ahead.count, plain.count);

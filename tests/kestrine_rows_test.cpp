@@ -56,7 +56,9 @@ std::string hex_digits(const std::string& pixels, bool lower)
 // rows repeated, white rows, SKIP lists.
 std::vector<std::vector<strip>> wide_characters(std::mt19937& random)
 {
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     std::vector<std::vector<strip>> characters(3);
     for (std::vector<strip>& strips : characters) {
         const int width = pick(0, 1) ? 280 : 64;
@@ -103,13 +105,14 @@ struct layout {
 std::string chr_text(const std::vector<std::vector<strip>>& characters, const layout& l)
 {
     std::string text = l.first_line;
-    for (const std::string& line : {std::string("(DESIGNSIZE R 10)"), std::string("(CHECKSUM O 1234567)"),
-                                    std::string("(HPPP R 4.1511)"), std::string("(RESOLUTION R 300)")})
+    for (const char* line :
+         {"(DESIGNSIZE R 10)", "(CHECKSUM O 1234567)", "(HPPP R 4.1511)", "(RESOLUTION R 300)"})
         text += line + l.line_end;
     for (std::size_t n = 0; n < characters.size(); ++n) {
         text += "(CHARACTER D " + std::to_string(65 + n);
         for (const strip& s : characters[n]) {
-            text += l.line_end + "   (RASTER D " + std::to_string(s.x) + " D " + std::to_string(s.y);
+            text += l.line_end + "   (RASTER D " + std::to_string(s.x) + " D " +
+                    std::to_string(s.y);
             bool first = true;
             for (const strip_row& row : s.rows) {
                 text += first || l.between_rows.empty() ? l.line_end + "      " : l.between_rows;
@@ -145,7 +148,8 @@ TEST(KestrineRows, EveryLayoutOfTheRowsGivesTheSameFont)
     };
     // The lines ending at every place of the blocks of text read.
     for (int shift = 1; shift <= 77; shift += 19) {
-        const std::string comment = "(COMMENT " + std::string(static_cast<std::size_t>(shift), 'x') + ")\n";
+        const std::string comment =
+            "(COMMENT " + std::string(static_cast<std::size_t>(shift), 'x') + ")\n";
         layouts.push_back({"lines moved in the blocks", "\n", comment, "", "", false});
     }
     const std::string tfm = example_tfm({{65, width_075}, {66, width_075}, {67, width_075}});
@@ -187,10 +191,10 @@ TEST(KestrineRows, AStoreFullInTheMiddleOfARowShowsWhereItsReadingStands)
         quoted_line += "* ";
     quoted_line += "'";
     const Case cases[] = {
-        {"hexadecimal digits, full in the line's first piece", 21830, hex_line, hex_line.substr(0, 20),
-         hex_line.substr(20, 39) + "...", 0},
-        {"hexadecimal digits, full in its last piece", 21764, hex_line, "..." + hex_line.substr(59, 11),
-         hex_line.substr(70) + " ", 0},
+        {"hexadecimal digits, full in the line's first piece", 21830, hex_line,
+         hex_line.substr(0, 20), hex_line.substr(20, 39) + "...", 0},
+        {"hexadecimal digits, full in its last piece", 21764, hex_line,
+         "..." + hex_line.substr(59, 11), hex_line.substr(70) + " ", 0},
         {"blanks and asterisks, full in a middle piece", 21800, quoted_line,
          "..." + quoted_line.substr(118, 23), quoted_line.substr(141, 36) + "...", 1},
     };
@@ -199,9 +203,9 @@ TEST(KestrineRows, AStoreFullInTheMiddleOfARowShowsWhereItsReadingStands)
         const int line = c.rows + 7;
         const std::size_t later = static_cast<std::size_t>(c.junk_later);
         EXPECT_EQ(o.run.exit_code, 0) << c.what;
+        const std::string junk_taken = c.taken + c.rest.substr(0, later);
         EXPECT_EQ(o.run.output, banner + "'101 \n" + at(too_large, line, c.taken, c.rest) +
-                                    at(junk, line, c.taken + c.rest.substr(0, later), c.rest.substr(later)) +
-                                    ".\n")
+                                    at(junk, line, junk_taken, c.rest.substr(later)) + ".\n")
             << c.what;
         EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
     }
