@@ -36,8 +36,9 @@
 # except pktype, whose listing goes to /dev/null with every program's terminal output.
 #
 # Environment: BENCH_FONTS, the fonts as NAME.DPI (default: cmr10.300 cmr10.600
-# cmr10.2400 cmbx12.6000 cmr10.15000; 300 dpi is mode cx, the others ljfour magnified);
-# BENCH_RUNS, the timed runs of each program (default 5).
+# cmr10.2400 cmbx12.6000 cmr10.15000; 300 dpi is mode cx, the others ljfour magnified,
+# any multiple of 600 dpi: add cmr10.24000, the largest font of the tests, to see the
+# largest CHR file); BENCH_RUNS, the timed runs of each program (default 5).
 set -euo pipefail
 export LC_ALL=C
 

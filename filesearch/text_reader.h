@@ -11,11 +11,14 @@
 
 inline constexpr std::size_t text_buf_size = 1024;
 inline constexpr std::uint8_t text_end_byte = 26;
+// Bytes after the sentinel that are never text: the search for a line end reads the
+// buffer sixteen bytes at a time and may look at them (it stops at the sentinel).
+inline constexpr std::size_t text_buf_slack = 15;
 
 struct text_reader;
 
 struct text_buffer {
-    std::uint8_t data[text_buf_size + 1] = {};
+    std::uint8_t data[text_buf_size + 1 + text_buf_slack] = {};
     text_reader* owner = nullptr;
     // The current piece: data[piece_start] up to, not including, data[piece_end].
     std::size_t piece_start = 0;
@@ -46,6 +49,25 @@ bool open_text_reader(text_reader& r, text_buffer& shared, const std::string& na
 // True with a piece of text in shared.piece_start .. piece_end; false once a line
 // end has been consumed or the end of the text is reached.
 bool read_piece(text_reader& r);
+
+// The bytes of the block read from the reader's place on, when the reader owns the
+// buffer and has text to read in the block: first points at them and the count is
+// returned (the byte after them is the block's sentinel, or the byte 26 after the end
+// of the file). 0 otherwise. A caller can look ahead at a line before it reads it.
+inline std::size_t text_ahead(const text_reader& r, const std::uint8_t*& first)
+{
+    if (r.state != text_state::reading || r.shared->owner != &r || r.index >= r.count)
+        return 0;
+    first = r.shared->data + r.index;
+    return r.count - r.index;
+}
+
+// read_piece, for a caller that has looked ahead (text_ahead) and knows the piece: the
+// next length bytes, at least one, are text (no carriage return, line feed or byte 26)
+// and the byte after them is one of those three, within the block (or the 26 after the
+// end of the file), so that read_piece would deliver exactly them. The reader's state
+// is then that which read_piece leaves.
+void read_piece_to(text_reader& r, std::size_t length);
 
 inline bool text_at_end(const text_reader& r)
 {

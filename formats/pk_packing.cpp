@@ -1,6 +1,7 @@
 #include "pk_packing.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "pk_output.h"
@@ -44,6 +45,30 @@ std::int64_t wrapping_sum(std::int64_t a, std::int64_t b)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
 
+// The counts below 209 take two nybbles with dyn_f 0, and the cost changes once as
+// dyn_f grows: a count j below 14 takes one nybble from dyn_f j on, a count from 14
+// on becomes a three-nybble large number from dyn_f (223 - j) div 15 on.
+constexpr std::int64_t two_nybble_counts = 209;
+
+struct count_steps {
+    std::uint8_t slot[two_nybble_counts];  // the dyn_f at which the cost changes
+    std::int8_t change[two_nybble_counts];  // by this many nybbles
+};
+
+constexpr count_steps small_count_step = [] {
+    count_steps steps{};
+    for (int j = 0; j < two_nybble_counts; ++j) {
+        if (j < 14) {
+            steps.slot[j] = static_cast<std::uint8_t>(j);
+            steps.change[j] = -1;
+        } else {
+            steps.slot[j] = static_cast<std::uint8_t>((223 - j) / 15);
+            steps.change[j] = 1;
+        }
+    }
+    return steps;
+}();
+
 } // namespace
 
 // The cost of a list in nybbles for every dyn_f in one pass: base is the cost with
@@ -64,36 +89,30 @@ pk_raster_encoding choose_encoding(const std::int32_t* counts, std::size_t n, st
     std::int64_t adjust[14] = {};  // adjust[1..13]; adjust[0] takes a count of 0
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t j = counts[i];
-        if (j == -1) {
-            ++base;
-            continue;
-        }
         if (j < 0) {
             ++base;
+            if (j == -1)
+                continue;
             j = -j;
         }
-        if (j < 209) {
+        if (j < two_nybble_counts) {
+            // The usual count: two nybbles from dyn_f 0, and one change on the way.
             base += 2;
-        } else {
-            base += 1;
-            std::int64_t k = j - 193;
-            do {
-                k /= 16;
-                base += 2;
-            } while (k >= 16);
+            adjust[small_count_step.slot[j]] += small_count_step.change[j];
+            continue;
         }
-        if (j < 14) {
-            --adjust[j];
-        } else if (j < 209) {
-            ++adjust[(223 - j) / 15];
-        } else {
-            std::int64_t k = 16;
-            while (k * 16 < j + 3)
-                k *= 16;
-            std::int64_t t = (207 - j + k) / 15;
-            if (t >= 1 && t <= 13)
-                adjust[t] += 2;
-        }
+        base += 1;
+        std::int64_t k = j - 193;
+        do {
+            k /= 16;
+            base += 2;
+        } while (k >= 16);
+        k = 16;
+        while (k * 16 < j + 3)
+            k *= 16;
+        const std::int64_t t = (207 - j + k) / 15;
+        if (t >= 1 && t <= 13)
+            adjust[t] += 2;
     }
 
     std::int64_t best = base;
@@ -210,6 +229,17 @@ void put_nybble(nybble_writer& out, std::int64_t v)
     }
 }
 
+// Two nybbles at once, the high one in the high half of pair.
+void put_nybble_pair(nybble_writer& out, int pair)
+{
+    if (out.held < 0) {
+        put_byte(out.pk, static_cast<std::uint8_t>(pair));
+    } else {
+        put_byte(out.pk, static_cast<std::uint8_t>(16 * out.held + (pair >> 4)));
+        out.held = pair & 15;
+    }
+}
+
 // A run count (or the value of a repeat count) as a packed number.
 void put_packed_number(nybble_writer& out, std::int64_t j, int dyn_f)
 {
@@ -217,22 +247,18 @@ void put_packed_number(nybble_writer& out, std::int64_t j, int dyn_f)
     if (j <= dyn_f) {
         put_nybble(out, j);
     } else if (j <= m) {
-        std::int64_t v = j - dyn_f - 1;
-        put_nybble(out, v / 16 + dyn_f + 1);
-        put_nybble(out, v % 16);
+        // v = j - dyn_f - 1 as the nybbles v div 16 + dyn_f + 1 and v mod 16, which
+        // make the byte v + 16 (dyn_f + 1).
+        put_nybble_pair(out, static_cast<int>(j) + 15 * (dyn_f + 1));
     } else {
-        // A large number: v has d >= 2 hexadecimal digits; d - 1 zeros, then the digits.
-        std::int64_t v = j - m + 15;
-        std::int64_t k = 16;
-        do {
-            k *= 16;
+        // A large number: v has d >= 2 hexadecimal digits; d - 1 zeros, then the digits,
+        // the most significant first.
+        const std::uint64_t v = static_cast<std::uint64_t>(j - m + 15);
+        const int digits = (std::bit_width(v) + 3) / 4;
+        for (int k = 1; k < digits; ++k)
             put_nybble(out, 0);
-        } while (k <= v);
-        do {
-            k /= 16;
-            put_nybble(out, v / k);
-            v %= k;
-        } while (k > 1);
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            put_nybble(out, static_cast<std::int64_t>((v >> shift) & 15));
     }
 }
 

@@ -8,6 +8,9 @@
 namespace {
 
 constexpr int indent_warning_run = 10;  // consistent lines before a change is reported
+constexpr std::size_t piece_copy_size = 64;
+static_assert(piece_copy_size >= chr_piece_size &&
+              1 + piece_copy_size <= sizeof chr_reader::line_buf);
 
 bool is_paren(std::uint8_t c)
 {
@@ -50,6 +53,16 @@ void check_indentation(chr_reader& r, std::int64_t indentation)
     }
 }
 
+// Whether check_indentation would report the line.
+bool indentation_warns(const chr_reader& r, std::int64_t indentation)
+{
+    if (r.indent_run < indent_warning_run)
+        return false;
+    if (r.paren_level == 0)
+        return indentation != 0;
+    return r.indent_step != 0 && indentation != r.indent_step * r.paren_level;
+}
+
 // The character after a hexadecimal digit; the end of the line ends the digits.
 void next_hex_char(chr_reader& r)
 {
@@ -73,6 +86,49 @@ void build_char_to_code(chr_reader& r)
     }
 }
 
+namespace {
+
+// fill_line_buf once the line's first piece has been read (at the line's start) or not
+// (for a further piece of the line).
+void fill_from_piece(chr_reader& r)
+{
+    if (text_at_end(r.chr_file)) {
+        r.buf_end = 1;
+        r.line_buf[1] = ')';
+        r.at_line_end = false;
+        r.input_ended = true;
+        r.piece_in_text = false;
+        return;
+    }
+    text_buffer& t = r.text;
+    bool read_on = false;  // a piece of the text was read after a copy
+    while (r.buf_end < chr_piece_size && !r.line_done) {
+        const std::size_t n = std::min(static_cast<std::size_t>(chr_piece_size - r.buf_end),
+                                       t.piece_end - t.piece_start);
+        // Most pieces are copied whole, in a copy of fixed size, which both buffers have
+        // the room for; the bytes after the piece mean nothing.
+        if (r.buf_end == 0 && t.piece_start + piece_copy_size <= sizeof t.data)
+            std::memcpy(r.line_buf + 1, t.data + t.piece_start, piece_copy_size);
+        else
+            std::memcpy(r.line_buf + r.buf_end + 1, t.data + t.piece_start, n);
+        r.buf_end += static_cast<int>(n);
+        t.piece_start += n;
+        if (t.piece_start >= t.piece_end) {
+            r.line_done = !read_piece(r.chr_file);
+            read_on = true;
+        }
+    }
+    r.at_line_end = r.line_done;
+    r.piece_in_text = !read_on && !r.line_done;
+    if (r.at_line_start) {
+        r.scan_pos = same_chars_ahead(r, ' ');
+        if (r.scan_pos < r.buf_end)
+            check_indentation(r, r.scan_pos);
+    }
+}
+
+} // namespace
+
 void fill_line_buf(chr_reader& r)
 {
     r.at_line_start = r.at_line_end;
@@ -82,30 +138,93 @@ void fill_line_buf(chr_reader& r)
         r.line_done = !read_piece(r.chr_file);
         ++r.line_number;
     }
-    if (text_at_end(r.chr_file)) {
-        r.buf_end = 1;
-        r.line_buf[1] = ')';
-        r.at_line_end = false;
-        r.input_ended = true;
-        return;
+    fill_from_piece(r);
+}
+
+bool take_line(chr_reader& r, std::size_t length, int indentation)
+{
+    // The first piece's indentation is checked as the line is read; mostly it is as
+    // consistent as the lines before.
+    const bool checked = indentation < chr_piece_size;
+    const bool consistent = r.paren_level > 0 && r.indent_step > 0 &&
+                            indentation == r.indent_step * r.paren_level;
+    if (checked && !consistent && indentation_warns(r, indentation))
+        return false;
+    ++r.line_number;
+    if (checked) {
+        if (consistent)
+            ++r.indent_run;
+        else
+            check_indentation(r, indentation);
     }
     text_buffer& t = r.text;
-    while (r.buf_end < chr_piece_size && !r.line_done) {
-        const std::size_t n = std::min(static_cast<std::size_t>(chr_piece_size - r.buf_end),
-                                       t.piece_end - t.piece_start);
-        std::memcpy(r.line_buf + r.buf_end + 1, t.data + t.piece_start, n);
-        r.buf_end += static_cast<int>(n);
-        t.piece_start += n;
-        if (t.piece_start >= t.piece_end)
-            r.line_done = !read_piece(r.chr_file);
+    read_piece_to(r.chr_file, length);
+    // The last piece of the line, taken to its end.
+    const std::size_t last = (length - 1) / chr_piece_size * chr_piece_size;
+    const std::size_t n = length - last;
+    const std::uint8_t* const from = t.data + t.piece_start + last;
+    if (t.piece_start + last + piece_copy_size <= sizeof t.data)
+        std::memcpy(r.line_buf + 1, from, piece_copy_size);
+    else
+        std::memcpy(r.line_buf + 1, from, n);
+    r.buf_end = static_cast<int>(n);
+    r.scan_pos = r.buf_end;
+    r.at_line_start = last == 0;
+    t.piece_start = t.piece_end;
+    r.line_done = !read_piece(r.chr_file);
+    r.at_line_end = true;
+    r.piece_in_text = false;
+    return true;
+}
+
+void start_line_with_piece(chr_reader& r, std::size_t length)
+{
+    r.at_line_start = true;
+    r.buf_end = 0;
+    r.scan_pos = 0;
+    read_piece_to(r.chr_file, length);
+    r.line_done = false;
+    ++r.line_number;
+    fill_from_piece(r);
+}
+
+line_rest rest_of_line(const chr_reader& r)
+{
+    line_rest rest;
+    rest.in_piece = r.buf_end - r.scan_pos;
+    rest.first_scan_pos = r.scan_pos + 1;
+    if (r.at_line_end) {
+        rest.known = true;
+        rest.length = rest.in_piece;
+        rest.chars = r.line_buf + r.scan_pos + 1;
+        return rest;
     }
-    r.at_line_end = r.line_done;
-    if (r.at_line_start) {
-        while (r.scan_pos < r.buf_end && r.line_buf[r.scan_pos + 1] == ' ')
-            ++r.scan_pos;
-        if (r.scan_pos < r.buf_end)
-            check_indentation(r, r.scan_pos);
+    // The line goes on in the text buffer: all of it is at hand when it ends in the
+    // block read (at a line end, or at the end of a last, short block).
+    const text_buffer& t = r.text;
+    const text_reader& f = r.chr_file;
+    if (r.input_ended || (t.piece_end >= f.count && f.count == text_buf_size))
+        return rest;
+    rest.known = true;
+    rest.text_index = t.piece_start;
+    rest.length = rest.in_piece + static_cast<int>(t.piece_end - t.piece_start);
+    if (r.piece_in_text)
+        rest.chars = t.data + t.piece_start - rest.in_piece;
+    return rest;
+}
+
+void take_rest_up_to(chr_reader& r, const line_rest& rest, int j)
+{
+    if (j < rest.in_piece) {
+        r.scan_pos = rest.first_scan_pos + j;
+        return;
     }
+    const std::size_t index = rest.text_index + static_cast<std::size_t>(j - rest.in_piece);
+    const text_buffer& t = r.text;
+    while (index >= t.piece_start && !r.at_line_end)
+        fill_line_buf(r);
+    const std::size_t piece_first = t.piece_start - static_cast<std::size_t>(r.buf_end);
+    r.scan_pos = static_cast<int>(index - piece_first) + 1;
 }
 
 void next_char_at_edge(chr_reader& r)
@@ -139,7 +258,7 @@ void next_name_char(chr_reader& r)
     }
 }
 
-bool next_string_char(chr_reader& r)
+bool next_string_char_at_edge(chr_reader& r)
 {
     while (r.scan_pos == r.buf_end && !r.at_line_end)
         fill_line_buf(r);

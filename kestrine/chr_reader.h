@@ -9,7 +9,9 @@
 // list still open, each with its own message.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,10 @@
 
 inline constexpr int chr_piece_size = 59;       // characters of a line held at once
 inline constexpr std::uint8_t illegal_code = 127;
+// Bytes after the end of the longest piece that are never text: runs of one character
+// are counted sixteen at a time and may look at them, and a piece is copied in with a
+// copy of 64 bytes.
+inline constexpr int line_buf_slack = 15;
 
 struct chr_reader {
     text_buffer text;
@@ -32,13 +38,16 @@ struct chr_reader {
 
     // The current piece of a line, as written: positions 1 .. buf_end. The character
     // last taken is at scan_pos; the next one at scan_pos + 1.
-    std::uint8_t line_buf[chr_piece_size + 2] = {};
+    std::uint8_t line_buf[chr_piece_size + 2 + line_buf_slack] = {};
     int buf_end = 0;
     int scan_pos = 0;
     bool line_done = false;      // the current line has nothing more in the file
     bool at_line_start = true;   // line_buf begins at the start of its line
     bool at_line_end = true;     // line_buf ends at the end of its line
     bool input_ended = false;
+    // line_buf is a copy of the text buffer's bytes just before text.piece_start, which
+    // are still there (the piece was copied in one go and nothing was read since).
+    bool piece_in_text = false;
 
     // 64 bits, so that no file, however long, can make them wrap.
     std::int64_t line_number = 0;
@@ -56,6 +65,27 @@ void build_char_to_code(chr_reader& r);
 
 // The next piece of the current line, or the first piece of the next line.
 void fill_line_buf(chr_reader& r);
+
+// When the reader has taken the last character of its line, the text of the next
+// lines as far as the text buffer's block holds it, before it is read: first points at
+// the next line's first byte, and the number of bytes there is returned; 0 when the
+// text cannot be looked at. A row on a line of its own can then be read in one pass
+// over its characters, the end of the line found on the way.
+inline std::size_t next_line_ahead(const chr_reader& r, const std::uint8_t*& first)
+{
+    if (r.scan_pos != r.buf_end || !r.at_line_end || r.input_ended)
+        return 0;
+    return text_ahead(r.chr_file, first);
+}
+// fill_line_buf at the start of that next line, its text up to its line end (length
+// bytes, then a carriage return, a line feed or the byte 26) known from the look ahead.
+void start_line_with_piece(chr_reader& r, std::size_t length);
+// That whole next line read at once, when all its characters are printable and begin
+// with indentation blanks, followed by others: the reader then stands as if it had
+// taken them one by one, on the last character of the line's last piece (scan_char is
+// for the caller to set). False, and nothing read, when the line's indentation would
+// be reported, which shows its first piece.
+bool take_line(chr_reader& r, std::size_t length, int indentation);
 
 // Takes the next character into scan_char, crossing line ends; letters in upper case,
 // an illegal character reported and read as "?". A parenthesis is looked at but not
@@ -81,8 +111,22 @@ void next_name_char(chr_reader& r);
 
 // The next character of a quoted piece into string_byte, letters keeping their case;
 // a doubled quote is one quote. False at the closing quote, at a parenthesis (not
-// taken) and at the end of the line.
-bool next_string_char(chr_reader& r);
+// taken) and at the end of the line. A character in the piece at hand that is neither
+// a quote nor a parenthesis is taken here, everything else by next_string_char_at_edge.
+bool next_string_char_at_edge(chr_reader& r);
+inline bool next_string_char(chr_reader& r)
+{
+    if (r.scan_pos < r.buf_end) {
+        const std::uint8_t c = r.char_to_code[r.line_buf[r.scan_pos + 1]];
+        if (c != '\'' && c != '(' && c != ')') {
+            ++r.scan_pos;
+            r.scan_char = c;
+            r.string_byte = c;
+            return true;
+        }
+    }
+    return next_string_char_at_edge(r);
+}
 
 // One or two hexadecimal digits, the first already in scan_char, as a byte into
 // string_byte; a lone digit is the high half. False when scan_char is no digit (a
@@ -106,6 +150,48 @@ inline bool next_hex_byte(chr_reader& r)
     return next_hex_byte_at_edge(r);
 }
 
+// Eight characters of the line in one word, the first in the lowest bits.
+inline std::uint64_t eight_chars(const std::uint8_t* p)
+{
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (int k = 0; k < 8; ++k)
+            w |= std::uint64_t{p[k]} << (8 * k);
+    }
+    return w;
+}
+
+// How many of the characters from first up to end are c, counted from first. Rows are
+// mostly long runs of one character: they are counted eight at a time, so up to fifteen
+// bytes after end are looked at (and not counted).
+inline int count_same_chars(const std::uint8_t* first, const std::uint8_t* end, std::uint8_t c)
+{
+    const std::uint64_t pattern = c * 0x0101010101010101;
+    const std::uint8_t* p = first;
+    while (p < end) {
+        std::uint64_t differs = eight_chars(p) ^ pattern;
+        if (differs == 0) {
+            differs = eight_chars(p + 8) ^ pattern;
+            p += 8;
+        }
+        if (differs != 0) {
+            p += std::countr_zero(differs) / 8;
+            break;
+        }
+        p += 8;
+    }
+    return static_cast<int>((p < end ? p : end) - first);
+}
+
+// How many characters as written, from the one after scan_pos on, are c, within the
+// piece at hand.
+inline int same_chars_ahead(const chr_reader& r, std::uint8_t c)
+{
+    return count_same_chars(r.line_buf + r.scan_pos + 1, r.line_buf + r.buf_end + 1, c);
+}
+
 // Takes, one after the other as next_hex_byte would, the bytes written as twice the
 // digit (00: eight white pixels, FF: eight black ones) that stand in the piece at
 // hand with an ordinary character after them; gives their number. For use while no
@@ -114,10 +200,11 @@ inline int take_uniform_bytes(chr_reader& r, std::uint8_t digit)
 {
     if (r.scan_char != digit)
         return 0;
-    // The digits like the first one (taken already) that follow it in the piece.
+    // The digits like the first one (taken already) that follow it in the piece, the
+    // ones written in upper case counted at once.
     const std::uint8_t* const first = r.line_buf + r.scan_pos + 1;
     const std::uint8_t* const end = r.line_buf + r.buf_end + 1;
-    const std::uint8_t* p = first;
+    const std::uint8_t* p = first + same_chars_ahead(r, digit);
     while (p < end && r.scan_code[*p] == digit)
         ++p;
     int bytes = static_cast<int>(p - first + 1) / 2;
@@ -135,6 +222,39 @@ inline int take_uniform_bytes(chr_reader& r, std::uint8_t digit)
     r.scan_char = r.scan_code[*after];
     return bytes;
 }
+
+// Takes the characters as written that are c (a blank or an asterisk in a quoted row),
+// from the one after scan_pos on, within the piece at hand, as next_string_char would
+// one by one; gives their number. scan_char and string_byte are left as they were.
+inline int take_same_chars(chr_reader& r, std::uint8_t c)
+{
+    const int n = same_chars_ahead(r, c);
+    r.scan_pos += n;
+    return n;
+}
+
+// The rest of the current line, the characters after scan_pos up to the line end, when
+// all of it is at hand: the last piece of a line in line_buf, or the piece at hand and
+// the rest of a line that ends in the text buffer's block. A row written on one line can
+// then be taken apart at once.
+struct line_rest {
+    bool known = false;        // false: the line goes on beyond the block read
+    int length = 0;
+    // The first in_piece characters are line_buf[first_scan_pos ..], the others the text
+    // buffer's bytes from text_index on, read piece by piece later.
+    int in_piece = 0;
+    int first_scan_pos = 0;
+    std::size_t text_index = 0;
+    // All of them in one stretch of memory, when they are (else nullptr): in line_buf,
+    // or in the text buffer, which still holds the piece at hand.
+    const std::uint8_t* chars = nullptr;
+};
+line_rest rest_of_line(const chr_reader& r);
+
+// Takes the characters of the rest up to and including chars[j], as next_char would one
+// by one: the pieces of the line that come before it are read; scan_char is left as it
+// was.
+void take_rest_up_to(chr_reader& r, const line_rest& rest, int j);
 
 // Gives back the character last taken, to be read again.
 inline void untake_char(chr_reader& r)

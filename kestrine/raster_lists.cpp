@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kestrine.h"
+#include "whole_rows.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ struct raster_source {
     int hex_run = 0;
     bool retake = false;          // the character that ended a hexadecimal row is the
                                   // first of the next row item
+    whole_row line_row;           // a row taken apart at once (row_state in_whole_row)
 
     // A rectangle: white rows above it, its rows, its width.
     std::int64_t white_before = 0;
@@ -147,10 +149,60 @@ constexpr std::int64_t row_item_needed = 0;
 constexpr std::int64_t in_quoted_row = -1;
 constexpr std::int64_t in_hex_row = -2;
 constexpr std::int64_t rows_ended = -3;
+constexpr std::int64_t in_whole_row = -4;
 
 bool is_paren(std::uint8_t c)
 {
     return c == '(' || c == ')';
+}
+
+// The end of a whole row: the reader on its last character, scan_char a blank, as
+// reading it character by character would leave it.
+void end_whole_row(chr_reader& r, raster_source& src)
+{
+    const line_rest& rest = src.line_row.rest;
+    take_rest_up_to(r, rest, rest.length - 1);
+    r.scan_char = ' ';
+    src.row_state = row_item_needed;
+    src.repeats = 0;
+}
+
+// The next black run of a whole row, or its end. After a run the reader stands where it
+// would after reading it character by character: a hexadecimal row is read a byte (two
+// digits) at a time up to the byte that holds the first white pixel after the run,
+// taking the character after that byte; a quoted row up to the character after the
+// run. At the row's end the reader stands on its last character, scan_char a blank.
+row_item next_whole_row_item(chr_reader& r, raster_source& src)
+{
+    whole_row& row = src.line_row;
+    const line_rest& rest = row.rest;
+    if (row.next < row.count) {
+        const std::int32_t start = row.start[row.next];
+        const std::int32_t end = row.end[row.next];
+        row_item item{item_kind::black_run, start - row.last_end, end - row.last_end};
+        if (row.next == 0) {
+            item.a = src.row_origin + start;
+            item.b = src.row_origin + end;
+        }
+        ++row.next;
+        row.last_end = end;
+        if (!row.hex) {
+            take_rest_up_to(r, rest, end);  // the blank or the quote after the run
+            r.scan_char = ' ';
+            return item;
+        }
+        const int bytes_read = end / 8 + 1;
+        if (2 * bytes_read < row.digits) {
+            take_rest_up_to(r, rest, 2 * bytes_read);  // the digit after those bytes
+            r.scan_char = r.scan_code[r.line_buf[r.scan_pos]];
+            return item;
+        }
+        take_rest_up_to(r, rest, rest.length - 1);
+        r.scan_char = ' ';
+        return item;
+    }
+    end_whole_row(r, src);
+    return end_of_row;
 }
 
 // The next row of the text: a quoted row, a hexadecimal row, SKIP (white rows), a
@@ -163,6 +215,12 @@ void read_row_item(kestrine_run& run, raster_source& src)
         next_char(r);
     }
     src.row_pos = src.row_origin;
+    if (r.scan_char == ' ' && take_row_line(r, src.line_row)) {
+        src.row_state = in_whole_row;
+        if (src.line_row.hex)
+            r.string_byte = 0;
+        return;
+    }
     while (r.scan_char == ' ')
         next_char(r);
     if (r.scan_char == '(') {
@@ -178,7 +236,10 @@ void read_row_item(kestrine_run& run, raster_source& src)
             skip_to_close(r);
         }
     } else if (r.scan_char == '\'') {
-        src.row_state = in_quoted_row;
+        src.row_state = take_whole_row(r, src.line_row, false) ? in_whole_row : in_quoted_row;
+    } else if (r.scan_char == 'H' && take_whole_row(r, src.line_row, true)) {
+        src.row_state = in_whole_row;
+        r.string_byte = 0;
     } else if (r.scan_char == 'H') {
         src.row_state = in_hex_row;
         r.string_byte = 0;
@@ -194,17 +255,19 @@ void read_row_item(kestrine_run& run, raster_source& src)
 // The next black run of a quoted row, or its end.
 row_item next_quoted_item(chr_reader& r, raster_source& src)
 {
+    // Each blank and each asterisk counts one column; those that follow in the piece
+    // at hand are taken all at once.
     std::int64_t s = src.row_pos - 1;
     std::uint8_t c = ' ';
     while (c == ' ') {
-        ++s;
+        s += 1 + take_same_chars(r, ' ');
         if (!next_string_char(r))
             src.row_state = row_item_needed;
         c = r.string_byte;
     }
     std::int64_t e = s;
     while (c == '*') {
-        ++e;
+        e += 1 + take_same_chars(r, '*');
         if (!next_string_char(r))
             src.row_state = 1;
         c = r.string_byte;
@@ -303,6 +366,8 @@ row_item next_text_item(kestrine_run& run, raster_source& src)
     }
     if (src.row_state == rows_ended)
         return end_of_stream;
+    if (src.row_state == in_whole_row)
+        return next_whole_row_item(run.reader, src);
     if (src.row_state == in_quoted_row)
         return next_quoted_item(run.reader, src);
     return next_hex_item(run, src);
@@ -371,20 +436,16 @@ struct merge_state {
     std::int64_t row_runs = 0;    // runs written in the row
     std::int32_t row_slot = 0;    // cell_count when the row began
     std::int64_t rows = 0;        // rows finished
+    // The cell below which the merged raster may grow: everything from the old
+    // raster's current row group up (or the saved raster, once the old raster is used
+    // up) is still to be read.
+    std::int64_t reread = 0;
 };
-
-// The cell below which the merged raster may grow: everything from the old raster's
-// current row group up (or the saved raster, once the old raster is used up) is
-// still to be read.
-std::int64_t reread_cell(const merge_state& m)
-{
-    return m.old.ended ? m.store->global_start : m.old.group - 1;
-}
 
 bool write_pending(merge_state& m)
 {
     raster_store& s = *m.store;
-    if (reread_cell(m) - s.cell_count < merge_margin)
+    if (m.reread - s.cell_count < merge_margin)
         return false;
     // The run must end within the coordinate limits, its end column a 32-bit number.
     const std::int64_t end = m.row_end + m.o2;
@@ -418,7 +479,7 @@ bool emit_row_end(merge_state& m, std::int64_t n)
         return false;
     end_row(s, static_cast<std::int32_t>(n));
     if (n > 1 && m.row_runs > 0 && s.cell_count != m.row_slot &&
-        reread_cell(m) - s.cell_count - 2 * (m.row_runs - 1) < merge_margin)
+        m.reread - s.cell_count - 2 * (m.row_runs - 1) < merge_margin)
         return false;
     m.rows += n;
     m.o1 = m.o2 = 0;
@@ -428,82 +489,453 @@ bool emit_row_end(merge_state& m, std::int64_t n)
     return true;
 }
 
-// Merges the old raster and the source row by row; false when the store is too small.
-// Rows that are alike in both streams are merged once and ended together.
-bool merge_rows(kestrine_run& run, merge_state& m)
+// A row of the old raster, as its stream gives it: its pairs, and how the stream goes
+// on after them.
+struct old_row {
+    const std::int32_t* pairs = nullptr;
+    std::int64_t count = 0;          // pairs
+    bool last = false;               // its end is the end of the stream
+    std::int64_t repeats = 0;        // otherwise: the rows after it alike
+    std::int64_t reread_after = 0;   // the room's limit once its pairs are used up
+};
+
+// The old raster's next row; the stream has not ended. (The old raster has no white
+// rows before its first group: a white top is a group of its own.)
+old_row look_at_old_row(const cell_rows& old, std::int64_t global_start)
 {
-    row_item a;
-    row_item b;
-    bool need_a = true;
-    bool need_b = true;
-    bool a_runs = false;  // the stream gave black runs in the row being merged
-    bool b_runs = false;
-    for (;;) {
-        if (need_a) {
-            a = next_cell_item(m.old);
-            need_a = false;
-            a_runs = a_runs || a.kind == item_kind::black_run;
-        }
-        if (need_b) {
-            b = next_source_item(run, m.src);
-            need_b = false;
-            b_runs = b_runs || b.kind == item_kind::black_run;
-        }
-        if (a.kind == item_kind::stream_end && b.kind == item_kind::stream_end)
-            return !(a_runs || b_runs) || emit_row_end(m, 1);
-        const bool a_run = a.kind == item_kind::black_run;
-        const bool b_run = b.kind == item_kind::black_run;
-        if (!a_run && !b_run) {
-            // A stream that has ended gives white rows from then on.
-            const std::int64_t same_a =
-                a.kind == item_kind::stream_end ? (a_runs ? 0 : endless) : m.old.repeats;
-            const std::int64_t same_b =
-                b.kind == item_kind::stream_end ? (b_runs ? 0 : endless) : m.src.repeats;
-            std::int64_t n = 1 + std::min(same_a, same_b);
-            if (!emit_row_end(m, n))
+    old_row a;
+    const std::int32_t* cells = old.cells;
+    a.pairs = cells + old.group + 1;
+    std::int32_t k = old.group + 1;
+    while (cells[k] >= 0)
+        k += 2;
+    a.count = (k - old.group - 1) / 2;
+    if (old.rows_after > 0) {
+        a.repeats = old.rows_after;
+        a.reread_after = old.group - 1;
+    } else if (cells[k] == -1) {
+        a.last = true;
+        a.reread_after = global_start;
+    } else {
+        a.reread_after = k - 1;
+    }
+    return a;
+}
+
+// Passes over the n rows of the old raster that the merged row stands for.
+void pass_old_rows(cell_rows& old, const old_row& a, std::int64_t n)
+{
+    if (a.repeats >= n) {
+        old.rows_after = a.repeats - n;
+        return;
+    }
+    enter_group(old, static_cast<std::int32_t>(a.pairs - old.cells + 2 * a.count));
+}
+
+// The pairs of an old row merged with a white source row come through unchanged. All
+// but the last are written at once when the room and the limits allow it (else one by
+// one, which stops where the room runs out); the last stays pending for the row's end.
+bool copy_old_pairs(merge_state& m, const old_row& a)
+{
+    raster_store& s = *m.store;
+    const std::int64_t before_last = a.count - 1;
+    std::int64_t end = m.row_end;
+    for (std::int64_t k = 0; k < before_last; ++k)
+        end += a.pairs[2 * k + 1];
+    if (before_last > 0 && m.reread - (s.cell_count + 2 * (before_last - 1)) >= merge_margin &&
+        end <= INT32_MAX && s.x_offset + end <= largest_coordinate) {
+        append_run(s, a.pairs[0], a.pairs[1]);
+        std::copy(a.pairs + 2, a.pairs + 2 * before_last, s.raster_cells.get() + s.cell_count + 1);
+        s.cell_count += static_cast<std::int32_t>(2 * (before_last - 1));
+        s.row_end += static_cast<std::int32_t>(end - m.row_end - a.pairs[1]);
+        m.row_end = end;
+        m.row_runs += before_last;
+    } else {
+        for (std::int64_t k = 0; k < before_last; ++k)
+            if (!emit_stretch(m, a.pairs[2 * k], a.pairs[2 * k + 1]))
                 return false;
-            if (a.kind == item_kind::row_end) {
-                skip_cell_rows(m.old, n - 1);
-                need_a = true;
-            }
-            if (b.kind == item_kind::row_end) {
-                skip_source_rows(m.src, n - 1);
-                need_b = true;
-            }
-            a_runs = b_runs = false;
-        } else if (!b_run) {
-            if (!emit_stretch(m, a.a, a.b))
+    }
+    return emit_stretch(m, a.pairs[2 * before_last], a.pairs[2 * before_last + 1]);
+}
+
+// An old row with pairs and a source row with black runs (b the first), merged run by
+// run: by or, or by exclusive or. b is left at the source row's end.
+bool merge_row(kestrine_run& run, merge_state& m, const old_row& a, row_item& b)
+{
+    const std::int32_t* pair = a.pairs;
+    const std::int32_t* const pairs_end = a.pairs + 2 * a.count;
+    std::int64_t a1 = pair[0];
+    std::int64_t a2 = pair[1];
+    bool a_run = true;
+    bool b_run = true;
+    // The next pair of the old row, or its end (which the stream then looks beyond).
+    auto next_a = [&] {
+        pair += 2;
+        a_run = pair != pairs_end;
+        if (a_run) {
+            a1 = pair[0];
+            a2 = pair[1];
+        } else {
+            m.reread = a.reread_after;
+        }
+    };
+    auto next_b = [&] {
+        b = next_source_item(run, m.src);
+        b_run = b.kind == item_kind::black_run;
+    };
+    while (a_run || b_run) {
+        if (!b_run) {
+            if (!emit_stretch(m, a1, a2))
                 return false;
-            need_a = true;
+            next_a();
         } else if (!a_run) {
             if (!emit_stretch(m, b.a, b.b))
                 return false;
-            need_b = true;
+            next_b();
         } else {
             // Two black runs from the same column.
-            std::int64_t p = std::min(a.a, b.a);
-            std::int64_t q = std::min(a.b, b.b);
+            std::int64_t p = std::min(a1, b.a);
+            std::int64_t q = std::min(a2, b.b);
             if (m.exclusive) {
-                if (a.a == b.a)
+                if (a1 == b.a)
                     p = q;  // the common part turns white
-                else if (b.a < a.a && a.a < q)
-                    q = a.a;
-                else if (a.a < b.a && b.a < q)
+                else if (b.a < a1 && a1 < q)
+                    q = a1;
+                else if (a1 < b.a && b.a < q)
                     q = b.a;
             }
             if (!emit_stretch(m, p, q))
                 return false;
-            a.b -= q;
-            if (a.b > 0)
-                a.a = std::max<std::int64_t>(a.a - q, 0);
-            else
-                need_a = true;
-            b.b -= q;
-            if (b.b > 0)
+            const bool a_used = a2 - q <= 0;
+            const bool b_used = b.b - q <= 0;
+            if (!a_used) {
+                a2 -= q;
+                a1 = std::max<std::int64_t>(a1 - q, 0);
+            }
+            if (!b_used) {
+                b.b -= q;
                 b.a = std::max<std::int64_t>(b.a - q, 0);
-            else
-                need_b = true;
+            }
+            if (a_used)
+                next_a();
+            if (b_used)
+                next_b();
         }
+    }
+    return true;
+}
+
+// Writes the union of the old row's pairs and the whole row's runs (from the row's
+// origin), the runs that overlap or touch joined into one, for the row being merged.
+void write_union(merge_state& m, const old_row& a, const whole_row& row)
+{
+    raster_store& s = *m.store;
+    const std::int64_t origin = m.src.row_origin;
+    if (a.count > 0 && row.count > 0 && s.cell_count == s.row_slot) {
+        // The usual strip of a wide character: the row's runs all right of the old
+        // row's, the old pairs then come through unchanged, and a first run of the row
+        // that begins where the old row's last one ends joins it.
+        std::int64_t a_end = 0;
+        for (std::int64_t k = 0; k < a.count; ++k)
+            a_end += a.pairs[2 * k + 1];
+        const std::int64_t first_start = origin + row.start[0];
+        if (first_start >= a_end) {
+            std::int32_t* const cells = s.raster_cells.get();
+            if (s.max_x == 0 || a.pairs[0] < s.min_x)
+                s.min_x = a.pairs[0];
+            std::int32_t* out = cells + s.cell_count + 1;
+            for (std::int64_t k = 0; k < 2 * a.count; ++k)
+                out[k] = a.pairs[k];
+            s.cell_count += static_cast<std::int32_t>(2 * a.count);
+            std::int64_t written = a_end;
+            int j = 0;
+            if (first_start == a_end) {
+                written = origin + row.end[0];
+                cells[s.cell_count] += static_cast<std::int32_t>(written - a_end);
+                j = 1;
+            }
+            m.row_runs += a.count + row.count - j;
+            for (; j < row.count; ++j) {
+                const std::int64_t stop = origin + row.end[j];
+                const std::int64_t start = origin + row.start[j];
+                cells[s.cell_count + 1] = static_cast<std::int32_t>(start - written);
+                cells[s.cell_count + 2] = static_cast<std::int32_t>(stop - written);
+                s.cell_count += 2;
+                written = stop;
+            }
+            s.row_end = static_cast<std::int32_t>(written);
+            m.row_end = written;
+            return;
+        }
+    }
+    const std::int32_t* pair = a.pairs;
+    const std::int32_t* const pairs_end = a.pairs + 2 * a.count;
+    std::int64_t a_base = 0;  // where the old row's next pair counts from
+    int j = 0;
+    bool have = false;
+    std::int64_t run_start = 0;
+    std::int64_t run_end = 0;
+    std::int64_t written = 0;  // the end of the last run written
+    auto write = [&] {
+        append_run(s, static_cast<std::int32_t>(run_start - written),
+                   static_cast<std::int32_t>(run_end - written));
+        written = run_end;
+        ++m.row_runs;
+    };
+    while (pair != pairs_end || j < row.count) {
+        std::int64_t start;
+        std::int64_t stop;
+        if (j == row.count || (pair != pairs_end && a_base + pair[0] <= origin + row.start[j])) {
+            start = a_base + pair[0];
+            stop = a_base + pair[1];
+            a_base = stop;
+            pair += 2;
+        } else {
+            start = origin + row.start[j];
+            stop = origin + row.end[j];
+            ++j;
+        }
+        if (have && start <= run_end) {
+            run_end = std::max(run_end, stop);
+            continue;
+        }
+        if (have)
+            write();
+        have = true;
+        run_start = start;
+        run_end = stop;
+    }
+    if (have)
+        write();
+    m.row_end = written;
+}
+
+// A whole row of a RASTER list merged by or with an old row, when the store has the
+// room for every run the merged row can have and its end stays within the limits:
+// then no run can fail to be written and the merged row is simply the union of the two,
+// written at once. The reader is moved to the row's end, as reading its runs one by one
+// would have left it before the row's end is written.
+bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
+{
+    raster_source& src = m.src;
+    const whole_row& row = src.line_row;
+    raster_store& s = *m.store;
+    if (row.count == 0 || m.exclusive ||
+        m.reread - s.cell_count - 2 * (a.count + row.count - 1) < merge_margin)
+        return false;
+    std::int64_t a_end = 0;
+    for (std::int64_t k = 0; k < a.count; ++k)
+        a_end += a.pairs[2 * k + 1];
+    const std::int64_t origin = src.row_origin;
+    const std::int64_t end = std::max(a_end, origin + row.end[row.count - 1]);
+    if (end > INT32_MAX || s.x_offset + end > largest_coordinate)
+        return false;
+
+    write_union(m, a, row);
+    end_whole_row(r, src);
+    return true;
+}
+
+// Rows of the old raster beside white rows of the source (above the source's first
+// row, SKIP rows, and every row after the source's end) come through unchanged: whole
+// row groups are copied at once while the source stays white for all their rows, as
+// long as each group surely has the room that writing its rows one by one would check
+// and stays within the limits (else the rows go the usual way, which stops where the
+// room runs out). The first group copied must differ from the group written last;
+// the groups after it differ from each other, the old raster being in normal form.
+// white_rows: the source rows still white (endless when the source has ended).
+std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
+{
+    raster_store& s = *m.store;
+    cell_rows& old = m.old;
+    std::int32_t* const cells = s.raster_cells.get();
+    std::int64_t copied = 0;
+    bool first = true;
+    while (!old.ended) {
+        const std::int32_t group = old.group;
+        const std::int64_t rows = old.rows_after + 1;  // the group's rows still to come
+        std::int32_t k = group + 1;
+        std::int64_t end = 0;
+        while (cells[k] >= 0) {
+            end += cells[k + 1];
+            k += 2;
+        }
+        const std::int64_t pairs = (k - group - 1) / 2;
+        // A last group of one row ends the old stream: the usual way.
+        if (rows > white_rows - copied || (rows == 1 && cells[k] == -1))
+            break;
+        const std::int64_t distance = group - 1 - s.cell_count;
+        if (distance < 4 * pairs + merge_margin || end > INT32_MAX ||
+            s.x_offset + end > largest_coordinate || m.rows + rows > largest_coordinate ||
+            s.max_y - m.rows - rows < -largest_coordinate)
+            break;
+        const std::int32_t row = s.cell_count;
+        if (first) {
+            // The row would join the group written last if it were equal to it.
+            const std::int32_t previous = s.group_start;
+            bool equal = row - previous == k - group;
+            for (std::int32_t j = 1; equal && j < k - group; ++j)
+                equal = cells[previous + j] == cells[group + j];
+            if (equal)
+                break;
+            first = false;
+        }
+        if (pairs > 0 && (s.max_x == 0 || cells[group + 1] < s.min_x))
+            s.min_x = cells[group + 1];
+        if (end > s.max_x)
+            s.max_x = static_cast<std::int32_t>(end);
+        cells[row] = static_cast<std::int32_t>(-(rows + 1));
+        std::copy(cells + group + 1, cells + k, cells + row + 1);
+        s.cell_count = row + (k - group);
+        cells[s.cell_count] = -1;
+        s.group_start = row;
+        s.row_slot = s.cell_count;
+        s.min_y = static_cast<std::int32_t>(s.min_y - rows);
+        m.rows += rows;
+        m.row_slot = s.cell_count;
+        copied += rows;
+        enter_group(old, k);
+    }
+    return copied;
+}
+
+// The rows of a RASTER list that stand on lines of their own, as Lumbrel writes them,
+// merged a line at a time: when the reader has taken the last character of its line,
+// the next line is a row line (look_at_row_line) whose indentation is not reported, and
+// the store surely has the room for every run the merged row can have, within the
+// limits, then nothing can be reported while the row is read and merged. The line is
+// then read at once (the reader standing at its end, as after the row's last
+// character), the merged row is the union of the old row and the line's row, and the
+// row is ended. False, and nothing done, otherwise.
+enum class line_merge : std::uint8_t { not_taken, merged, no_room };
+
+line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, bool a_ended)
+{
+    chr_reader& r = run.reader;
+    raster_source& src = m.src;
+    raster_store& s = *m.store;
+    if (m.exclusive || src.kind != rows_from_text || src.row_state != row_item_needed ||
+        src.retake || r.scan_char != ' ')
+        return line_merge::not_taken;
+    whole_row& row = src.line_row;
+    const row_line line = look_at_row_line(r, row);
+    if (line.length == 0)
+        return line_merge::not_taken;
+    const std::int64_t runs = a.count + row.count;
+    if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
+        return line_merge::not_taken;
+    std::int64_t a_end = 0;
+    for (std::int64_t k = 0; k < a.count; ++k)
+        a_end += a.pairs[2 * k + 1];
+    const std::int64_t origin = src.row_origin;
+    const std::int64_t end =
+        row.count == 0 ? a_end : std::max(a_end, origin + row.end[row.count - 1]);
+    if (end > INT32_MAX || s.x_offset + end > largest_coordinate ||
+        m.rows + 1 > largest_coordinate ||
+        s.max_y - m.rows - 1 < -largest_coordinate)
+        return line_merge::not_taken;
+    if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
+        return line_merge::not_taken;
+    r.scan_char = ' ';
+    r.string_byte = row.hex ? 0 : '\'';
+    src.row_pos = src.row_origin;
+    src.repeats = 0;
+    write_union(m, a, row);
+    m.reread = a_ended ? s.global_start : a.reread_after;
+    if (!emit_row_end(m, 1))
+        return line_merge::no_room;
+    if (!a_ended)
+        pass_old_rows(m.old, a, 1);
+    return line_merge::merged;
+}
+
+// The source's next row, when it is a whole row (read_row_item has found it).
+bool whole_row_ahead(kestrine_run& run, raster_source& src)
+{
+    if (src.kind != rows_from_text)
+        return false;
+    while (src.row_state == row_item_needed)
+        read_row_item(run, src);
+    return src.row_state == in_whole_row;
+}
+
+// An old row merged with the source's row whose first item is b, item by item; b is
+// left at the source row's end.
+bool merge_row_items(kestrine_run& run, merge_state& m, const old_row& a, row_item& b)
+{
+    if (b.kind != item_kind::black_run)
+        return a.count == 0 || copy_old_pairs(m, a);
+    if (a.count > 0)
+        return merge_row(run, m, a, b);
+    m.reread = a.reread_after;
+    do {
+        if (!emit_stretch(m, b.a, b.b))
+            return false;
+        b = next_source_item(run, m.src);
+    } while (b.kind == item_kind::black_run);
+    return true;
+}
+
+// Merges the old raster and the source row by row; false when the store is too small.
+// Each merged row takes one row of each stream (a stream that has ended gives white
+// rows); rows that are alike in both streams are merged once and ended together.
+bool merge_rows(kestrine_run& run, merge_state& m)
+{
+    raster_store& s = *m.store;
+    row_item b = end_of_stream;
+    bool b_ended = false;
+    for (;;) {
+        // White source rows: the old row groups beside them at once.
+        if (!m.old.ended && m.src.kind == rows_from_text && (b_ended || m.src.row_state > 0)) {
+            const std::int64_t copied = copy_old_groups(m, b_ended ? endless : m.src.row_state);
+            if (!b_ended)
+                m.src.row_state -= copied;
+        }
+        const bool a_ended = m.old.ended;
+        old_row a;
+        if (a_ended)
+            a.reread_after = s.global_start;
+        else
+            a = look_at_old_row(m.old, s.global_start);
+        m.reread = a_ended ? s.global_start : m.old.group - 1;
+        if (!b_ended) {
+            const line_merge line = merge_row_line(run, m, a, a_ended);
+            if (line == line_merge::no_room)
+                return false;
+            if (line == line_merge::merged)
+                continue;
+        }
+        bool b_runs = false;
+        if (!b_ended && whole_row_ahead(run, m.src) && merge_whole_row(run.reader, m, a)) {
+            b_runs = true;
+            b = end_of_row;
+        } else {
+            if (!b_ended)
+                b = next_source_item(run, m.src);
+            b_ended = b.kind == item_kind::stream_end;
+            if (a_ended && b_ended)
+                return true;
+            b_runs = b.kind == item_kind::black_run;
+            if (!merge_row_items(run, m, a, b))
+                return false;
+        }
+        m.reread = a.reread_after;
+        b_ended = b.kind == item_kind::stream_end;
+
+        // The row's end: the rows after it that are alike in both streams end with it.
+        const bool a_runs = a.count > 0;
+        const bool a_stream_end = a_ended || a.last;
+        if (a_stream_end && b_ended)
+            return !(a_runs || b_runs) || emit_row_end(m, 1);
+        const std::int64_t same_a = a_stream_end ? (a_runs ? 0 : endless) : a.repeats;
+        const std::int64_t same_b = b_ended ? (b_runs ? 0 : endless) : m.src.repeats;
+        const std::int64_t n = 1 + std::min(same_a, same_b);
+        if (!emit_row_end(m, n))
+            return false;
+        if (!a_ended)
+            pass_old_rows(m.old, a, n);
+        if (!b_ended)
+            skip_source_rows(m.src, n - 1);
     }
 }
 

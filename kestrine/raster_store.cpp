@@ -2,6 +2,7 @@
 // row-by-row rebuilding that every raster command uses.
 #include "raster_store.h"
 
+#include <algorithm>
 #include <new>
 
 bool allocate_store(raster_store& store, std::int32_t max_row)
@@ -65,16 +66,20 @@ static std::int32_t lift_to(raster_store& store, std::int32_t end_cell, bool rai
         return -1;
     std::int32_t shift = end_cell - store.cell_count;
     std::int32_t min_x = store.min_x;
-    for (std::int32_t k = store.cell_count; k >= 1; --k) {
-        std::int32_t d = k + shift;
-        cells[d] = cells[k];
-        // A header (not the end cell) followed by a pair: that pair is the row's first.
-        if (cells[d] < -1 && min_x != 0 && cells[d + 1] >= 0) {
-            cells[d + 1] -= min_x;
-            cells[d + 2] -= min_x;
+    std::int32_t start = 1 + shift;
+    std::copy_backward(cells + 1, cells + store.cell_count + 1, cells + end_cell + 1);
+    if (min_x != 0) {
+        // The first pair of every row group, after its header.
+        for (std::int32_t k = start; cells[k] != -1;) {
+            ++k;
+            if (cells[k] >= 0) {
+                cells[k] -= min_x;
+                cells[k + 1] -= min_x;
+            }
+            while (cells[k] >= 0)
+                k += 2;
         }
     }
-    std::int32_t start = 1 + shift;
     store.x_offset += min_x;
     store.max_x -= min_x;
     store.min_x = 0;
@@ -114,43 +119,6 @@ void begin_rows(raster_store& store, std::int32_t upper_edge)
     store.min_y = upper_edge;
     store.row_slot = 1;
     store.group_start = 0;
-    store.row_end = 0;
-}
-
-void append_run(raster_store& store, std::int32_t a, std::int32_t b)
-{
-    std::int32_t* cells = store.raster_cells.get();
-    if (store.cell_count == store.row_slot && (store.max_x == 0 || a < store.min_x))
-        store.min_x = a;
-    cells[store.cell_count + 1] = a;
-    cells[store.cell_count + 2] = b;
-    store.cell_count += 2;
-    store.row_end += b;
-}
-
-void end_row(raster_store& store, std::int32_t n)
-{
-    std::int32_t* cells = store.raster_cells.get();
-    if (store.row_end > store.max_x)
-        store.max_x = store.row_end;
-    store.cell_count += 1;
-    cells[store.cell_count] = -1;
-    std::int32_t row = store.row_slot;
-    std::int32_t previous = store.group_start;
-    std::int32_t length = store.cell_count - row;          // header slot and pairs
-    bool equal = row - previous == length;
-    for (std::int32_t k = 1; equal && k < length; ++k)
-        equal = cells[previous + k] == cells[row + k];
-    if (equal) {
-        store.cell_count = row;
-        cells[row] = -1;
-        cells[previous] = static_cast<std::int32_t>(static_cast<std::int64_t>(cells[previous]) - n);
-    } else {
-        cells[row] = static_cast<std::int32_t>(-(static_cast<std::int64_t>(n) + 1));
-        store.group_start = row;
-        store.row_slot = store.cell_count;
-    }
-    store.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(store.min_y) - n);
     store.row_end = 0;
 }
 

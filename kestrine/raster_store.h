@@ -124,6 +124,44 @@ std::int32_t lift_raster_below(raster_store& store, std::int32_t end_cell);
 // separated by white columns (a >= 1 after the first pair, b > a), and the rows of a
 // rebuild must stay within the limits of bounds_fit.
 void begin_rows(raster_store& store, std::int32_t upper_edge);
-void append_run(raster_store& store, std::int32_t a, std::int32_t b);
-void end_row(raster_store& store, std::int32_t n);
 void finish_rows(raster_store& store);
+
+// append_run and end_row are the steps of every row of every rebuild: they are inline,
+// for the commands' loops to take them in.
+inline void append_run(raster_store& store, std::int32_t a, std::int32_t b)
+{
+    std::int32_t* cells = store.raster_cells.get();
+    if (store.cell_count == store.row_slot && (store.max_x == 0 || a < store.min_x))
+        store.min_x = a;
+    cells[store.cell_count + 1] = a;
+    cells[store.cell_count + 2] = b;
+    store.cell_count += 2;
+    store.row_end += b;
+}
+
+inline void end_row(raster_store& store, std::int32_t n)
+{
+    std::int32_t* cells = store.raster_cells.get();
+    if (store.row_end > store.max_x)
+        store.max_x = store.row_end;
+    store.cell_count += 1;
+    cells[store.cell_count] = -1;
+    const std::int32_t row = store.row_slot;
+    const std::int32_t previous = store.group_start;
+    const std::int32_t length = store.cell_count - row;  // header slot and pairs
+    // The row joins the previous group when its pairs are the same.
+    bool equal = row - previous == length;
+    for (std::int32_t k = 1; equal && k < length; ++k)
+        equal = cells[previous + k] == cells[row + k];
+    if (equal) {
+        store.cell_count = row;
+        cells[row] = -1;
+        cells[previous] = static_cast<std::int32_t>(static_cast<std::int64_t>(cells[previous]) - n);
+    } else {
+        cells[row] = static_cast<std::int32_t>(-(static_cast<std::int64_t>(n) + 1));
+        store.group_start = row;
+        store.row_slot = store.cell_count;
+    }
+    store.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(store.min_y) - n);
+    store.row_end = 0;
+}

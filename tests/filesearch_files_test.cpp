@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,104 @@ TEST(TextReader, LongLinesArriveInPiecesAcrossBlocks)
     EXPECT_EQ(lines[1], longest);
     EXPECT_EQ(lines[2], "z");
     EXPECT_GE(pieces, 3u);
+}
+
+// Line ends, the end byte and other control characters at every offset of the search
+// for a line end, which reads eight bytes at a time: the lines agree with the plain
+// definition (a byte 26 ends the text; CR LF, CR and LF end a line; every other byte,
+// tabs and bytes above 127 included, is text).
+TEST(TextReader, FindsEveryLineEndAtEveryOffset)
+{
+    temp_dir dir;
+    const std::string alphabet = std::string("ab *H0F\t\x01\x1f\x20\x7f\x80\xff", 14);
+    std::mt19937 random(12);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t length = random() % 3000;
+        while (text.size() < length) {
+            const unsigned pick = random() % 100;
+            if (pick < 4)
+                text += '\n';
+            else if (pick < 6)
+                text += '\r';
+            else if (pick < 7)
+                text += "\r\n";
+            else if (pick < 8 && random() % 8 == 0)
+                text += '\x1a';
+            else
+                text += alphabet[random() % alphabet.size()];
+        }
+        write_file(dir / "t", text);
+
+        std::vector<std::string> expected;
+        const std::string t = text.substr(0, text.find('\x1a'));
+        std::string line;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == '\r' || t[i] == '\n') {
+                expected.push_back(line);
+                line.clear();
+                if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+                    ++i;
+            } else {
+                line += t[i];
+            }
+        }
+        if (!line.empty())
+            expected.push_back(line);
+        ASSERT_EQ(read_lines(dir / "t"), expected) << "round " << round;
+    }
+}
+
+// A caller that looks ahead at the text and finds a piece's end itself (read_piece_to)
+// leaves the reader exactly as read_piece does.
+TEST(TextReader, APieceFoundAheadIsReadAsReadPieceReadsIt)
+{
+    temp_dir dir;
+    std::mt19937 random(7);
+    for (int round = 0; round < 100; ++round) {
+        std::string text;
+        const std::size_t length = random() % 5000;
+        while (text.size() < length) {
+            const unsigned pick = random() % 40;
+            const bool end_byte = pick == 2 && random() % 20 == 0;
+            text += pick == 0 ? '\n' : pick == 1 ? '\r' : end_byte ? '\x1a' : 'a';
+        }
+        write_file(dir / "t", text);
+        text_buffer plain_buf, ahead_buf;
+        text_reader plain, ahead;
+        ASSERT_TRUE(open_text_reader(plain, plain_buf, dir / "t"));
+        ASSERT_TRUE(open_text_reader(ahead, ahead_buf, dir / "t"));
+        for (int step = 0; step < 20000 && !text_at_end(plain); ++step) {
+            const bool got = read_piece(plain);
+            // The piece as the looking caller finds it: text up to a line end or the
+            // byte 26 within the block (at its end only after the end of the file).
+            bool ahead_got = false;
+            const std::uint8_t* first = nullptr;
+            const std::size_t available = text_ahead(ahead, first);
+            std::size_t end = 0;
+            auto ends_piece = [](std::uint8_t c) { return c == '\r' || c == '\n' || c == '\x1a'; };
+            while (end < available && !ends_piece(first[end]))
+                ++end;
+            if (available > 0 && end > 0 && (end < available || first[end] == '\x1a')) {
+                read_piece_to(ahead, end);
+                ahead_got = true;
+            } else {
+                ahead_got = read_piece(ahead);
+            }
+            ASSERT_EQ(ahead_got, got) << "round " << round << ", step " << step;
+            auto piece = [](const text_buffer& b) {
+                return std::string(reinterpret_cast<const char*>(b.data) + b.piece_start,
+                                   b.piece_end - b.piece_start);
+            };
+            if (got) {
+                ASSERT_EQ(piece(ahead_buf), piece(plain_buf));
+            }
+            ASSERT_EQ(ahead.index, plain.index);
+            ASSERT_EQ(ahead.count, plain.count);
+            ASSERT_EQ(ahead.position, plain.position);
+            ASSERT_EQ(text_at_end(ahead), text_at_end(plain));
+        }
+    }
 }
 
 TEST(TextReader, TwoReadersShareTheBuffer)

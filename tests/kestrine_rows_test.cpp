@@ -1,0 +1,212 @@
+// Kestrine reads the rows of a raster as Lumbrel writes them, one to a line, a line at
+// a time: the same font and the same terminal lines must come out whatever the layout
+// of the rows (line ends, rows sharing a line, blanks after a row, lower-case digits,
+// lines falling anywhere in the blocks of text read), and a store that runs full in
+// the middle of a row must show the place where reading the row character by
+// character stands.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kestrine_fixture.h"
+
+using namespace kestrine_test;
+
+namespace {
+
+// A message at a line of the file: the line split where the reader stands.
+std::string at(const std::string& message, int line, const std::string& taken,
+               const std::string& rest)
+{
+    return message + " (line " + std::to_string(line) + ").\n" + taken + " \n" +
+           std::string(taken.size(), ' ') + rest + "\n";
+}
+
+// 'A' with an empty raster: flag 224, pl 8, width 0.75, dx 31.
+const std::string empty_a = std::string("\xE0\x08\x41\x0C\x00\x00\x1F\x00\x00\x00\x00", 11);
+
+// A row of a strip: its pixels, or a number of white rows (SKIP).
+struct strip_row {
+    std::string pixels;  // '*' black, ' ' white
+    int skip = 0;
+};
+
+struct strip {
+    int x = 0;
+    int y = 0;
+    bool hex = true;
+    std::vector<strip_row> rows;
+};
+
+std::string hex_digits(const std::string& pixels, bool lower)
+{
+    std::string hex;
+    for (std::size_t k = 0; k < pixels.size(); k += 4) {
+        int digit = 0;
+        for (std::size_t b = 0; b < 4; ++b)
+            digit = 2 * digit + (k + b < pixels.size() && pixels[k + b] == '*');
+        hex += (lower ? "0123456789abcdef" : "0123456789ABCDEF")[digit];
+    }
+    return hex;
+}
+
+// Wide characters in strips side by side, as Lumbrel writes them: rows of long runs,
+// rows repeated, white rows, SKIP lists.
+std::vector<std::vector<strip>> wide_characters(std::mt19937& random)
+{
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::vector<std::vector<strip>> characters(3);
+    for (std::vector<strip>& strips : characters) {
+        const int width = pick(0, 1) ? 280 : 64;
+        for (int s = pick(2, 4), x = pick(-5, 5); s > 0; --s, x += width) {
+            strip st;
+            st.x = x;
+            st.y = pick(60, 140);
+            st.hex = width > 64 || pick(0, 1);
+            std::string previous(static_cast<std::size_t>(width), ' ');
+            for (int rows = pick(40, 120); rows > 0; --rows) {
+                const int kind = pick(0, 9);
+                if (kind == 0) {
+                    st.rows.push_back({"", pick(0, 5)});
+                    continue;
+                }
+                std::string pixels = previous;
+                if (kind > 3) {
+                    pixels.assign(static_cast<std::size_t>(width), ' ');
+                    for (int runs = pick(0, 4); runs > 0; --runs) {
+                        const int a = pick(0, width - 1);
+                        const int b = pick(a, std::min(width, a + pick(1, 200)));
+                        for (int c = a; c < b; ++c)
+                            pixels[static_cast<std::size_t>(c)] = '*';
+                    }
+                }
+                previous = pixels;
+                st.rows.push_back({pixels, 0});
+            }
+            strips.push_back(st);
+        }
+    }
+    return characters;
+}
+
+struct layout {
+    const char* what;
+    std::string line_end;
+    std::string first_line;    // before everything else
+    std::string between_rows;  // "" for a line end
+    std::string after_row;     // after each row
+    bool lower;                // lower-case digits
+};
+
+std::string chr_text(const std::vector<std::vector<strip>>& characters, const layout& l)
+{
+    std::string text = l.first_line;
+    for (const char* line :
+         {"(DESIGNSIZE R 10)", "(CHECKSUM O 1234567)", "(HPPP R 4.1511)", "(RESOLUTION R 300)"})
+        text += line + l.line_end;
+    for (std::size_t n = 0; n < characters.size(); ++n) {
+        text += "(CHARACTER D " + std::to_string(65 + n);
+        for (const strip& s : characters[n]) {
+            text += l.line_end + "   (RASTER D " + std::to_string(s.x) + " D " +
+                    std::to_string(s.y);
+            bool first = true;
+            for (const strip_row& row : s.rows) {
+                text += first || l.between_rows.empty() ? l.line_end + "      " : l.between_rows;
+                first = false;
+                if (row.pixels.empty())
+                    text += "(SKIP D " + std::to_string(row.skip) + ")";
+                else if (s.hex)
+                    text += "H" + hex_digits(row.pixels, l.lower);
+                else
+                    text += "'" + row.pixels + "'";
+                text += l.after_row;
+            }
+            text += ")";
+        }
+        text += ")" + l.line_end;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(KestrineRows, EveryLayoutOfTheRowsGivesTheSameFont)
+{
+    std::mt19937 random(20250612);
+    const std::vector<std::vector<strip>> characters = wide_characters(random);
+    std::vector<layout> layouts = {
+        {"one row to a line", "\n", "", "", "", false},
+        {"CR LF", "\r\n", "", "", "", false},
+        {"CR", "\r", "", "", "", false},
+        {"rows sharing lines", "\n", "", " ", "", false},
+        {"a blank after each row", "\n", "", "", " ", false},
+        {"lower-case digits", "\n", "", "", "", true},
+    };
+    // The lines ending at every place of the blocks of text read.
+    for (int shift = 1; shift <= 77; shift += 19) {
+        const std::string comment =
+            "(COMMENT " + std::string(static_cast<std::size_t>(shift), 'x') + ")\n";
+        layouts.push_back({"lines moved in the blocks", "\n", comment, "", "", false});
+    }
+    const std::string tfm = example_tfm({{65, width_075}, {66, width_075}, {67, width_075}});
+
+    const outcome first = run_kestrine(chr_text(characters, layouts[0]), tfm);
+    EXPECT_EQ(first.run.exit_code, 0);
+    EXPECT_EQ(first.run.output, banner + "'101 '102 '103.\n");
+    EXPECT_EQ(pk_decode(first.out_file).chars.size(), 3u);
+    for (const layout& l : layouts) {
+        const outcome o = run_kestrine(chr_text(characters, l), tfm);
+        EXPECT_EQ(o.run.output, first.run.output) << l.what;
+        EXPECT_EQ(o.out_file, first.out_file) << l.what;
+    }
+}
+
+TEST(KestrineRows, AStoreFullInTheMiddleOfARowShowsWhereItsReadingStands)
+{
+    // Rows that differ from their neighbours take three cells each; the last row, with
+    // many runs, finds the store full after some of them.
+    auto filled = [](int rows, const std::string& last_line) {
+        std::string chr = preamble_lists + "(CHARACTER C A\n(RASTER D 0 D 0\n";
+        for (int k = 1; k <= rows; ++k)
+            chr += k % 2 ? "'*'\n" : "' *'\n";
+        return chr + last_line + "\n))\n";
+    };
+    const std::string too_large = "Sorry, this raster was too large for me [max_row=65535]";
+    const std::string junk = "Junk after property value will be ignored";
+    struct Case {
+        const char* what;
+        int rows;
+        std::string last_line;
+        std::string taken;  // the line's piece at the message, taken and not
+        std::string rest;
+        int junk_later;     // the junk is reported this many characters further on
+    };
+    const std::string hex_line = "      H" + std::string(70, '5');
+    std::string quoted_line = "      '";
+    for (int k = 0; k < 100; ++k)
+        quoted_line += "* ";
+    quoted_line += "'";
+    const Case cases[] = {
+        {"hexadecimal digits, full in the line's first piece", 21830, hex_line,
+         hex_line.substr(0, 20), hex_line.substr(20, 39) + "...", 0},
+        {"hexadecimal digits, full in its last piece", 21764, hex_line,
+         "..." + hex_line.substr(59, 11), hex_line.substr(70) + " ", 0},
+        {"blanks and asterisks, full in a middle piece", 21800, quoted_line,
+         "..." + quoted_line.substr(118, 23), quoted_line.substr(141, 36) + "...", 1},
+    };
+    for (const Case& c : cases) {
+        const outcome o = run_kestrine(filled(c.rows, c.last_line));
+        const int line = c.rows + 7;
+        const std::size_t later = static_cast<std::size_t>(c.junk_later);
+        EXPECT_EQ(o.run.exit_code, 0) << c.what;
+        const std::string junk_taken = c.taken + c.rest.substr(0, later);
+        EXPECT_EQ(o.run.output, banner + "'101 \n" + at(too_large, line, c.taken, c.rest) +
+                                    at(junk, line, junk_taken, c.rest.substr(later)) + ".\n")
+            << c.what;
+        EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
+    }
+}
