@@ -402,6 +402,12 @@ row_item next_source_item(kestrine_run& run, raster_source& src)
     }
 }
 
+// After a row end: the rows of the source that follow alike.
+std::int64_t source_repeats(const raster_source& src)
+{
+    return src.kind == saved_raster ? src.saved.repeats : src.repeats;
+}
+
 void skip_source_rows(raster_source& src, std::int64_t n)
 {
     if (n == 0)
@@ -928,7 +934,7 @@ bool merge_rows(kestrine_run& run, merge_state& m)
         if (a_stream_end && b_ended)
             return !(a_runs || b_runs) || emit_row_end(m, 1);
         const std::int64_t same_a = a_stream_end ? (a_runs ? 0 : endless) : a.repeats;
-        const std::int64_t same_b = b_ended ? (b_runs ? 0 : endless) : m.src.repeats;
+        const std::int64_t same_b = b_ended ? (b_runs ? 0 : endless) : source_repeats(m.src);
         const std::int64_t n = 1 + std::min(same_a, same_b);
         if (!emit_row_end(m, n))
             return false;

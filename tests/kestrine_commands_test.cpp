@@ -332,6 +332,25 @@ TEST(KestrineCommands, TheSavedRasterOutlivesItsCharacter)
     EXPECT_EQ(font.chars[3].code, 3 * 256 + 65);
 }
 
+// COPY and XCOPY take the saved raster's equal rows a group at a time: a saved column
+// two thousand million rows tall is copied in a blink (read row by row it took half a
+// minute, beyond the runner's limits).
+TEST(KestrineCommands, TallSavedRastersAreCopiedAGroupAtATime)
+{
+    const std::string column = "(RASTER D 0 D 1 '*') (ENLARGE D 1 D 8388607) (ENLARGE D 1 D 255)";
+    outcome drawn = run_kestrine(preamble_lists + "(CHARACTER C A " + column + ")\n");
+    outcome copied = run_kestrine(preamble_lists + "(CHARACTER C A " + column +
+                                  " (SAVE) (COPY D 0 D 0))\n");
+    EXPECT_FALSE(copied.run.timed_out);
+    EXPECT_EQ(copied.run.output, banner + "'101 \n" + stored(65532) + "\n.\n");
+    EXPECT_TRUE(copied.out_file == drawn.out_file) << "the copy differs from the column drawn";
+    outcome undone = run_kestrine(preamble_lists + "(CHARACTER C A " + column +
+                                  " (SAVE) (COPY D 0 D 0) (XCOPY D 0 D 0))\n");
+    EXPECT_FALSE(undone.run.timed_out);
+    outcome empty = run_kestrine(preamble_lists + "(CHARACTER C A)\n");
+    EXPECT_TRUE(undone.out_file == empty.out_file) << "XCOPY of the copy leaves pixels";
+}
+
 // An argument below its least value is reported by the scanner and the least value
 // used; the arguments are read also when the raster is empty.
 TEST(KestrineCommands, ArgumentsBelowTheirLimits)
