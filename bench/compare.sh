@@ -65,28 +65,8 @@ read -r -a fonts <<<"${BENCH_FONTS:-cmr10.300 cmr10.600 cmr10.2400 cmbx12.6000 c
 runs=${BENCH_RUNS:-5}
 
 # Debian packages the measurements need; nothing is fetched when all are installed.
-packages=(valgrind time texlive-binaries texlive-base)
-installed() {
-    local status
-    status=$(dpkg -s "$1" 2>/dev/null) || return 1
-    grep -q '^Status: install ok installed' <<<"$status"
-}
-if command -v dpkg >/dev/null 2>&1; then
-    missing=()
-    for p in "${packages[@]}"; do
-        installed "$p" || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "compare: installing ${missing[*]}"
-        sudo=()
-        if [ "$(id -u)" -ne 0 ]; then
-            sudo=(sudo -n)
-        fi
-        export DEBIAN_FRONTEND=noninteractive
-        "${sudo[@]}" apt-get update </dev/null
-        "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
-    fi
-fi
+source "$repo/tests/support/install_packages.sh"
+install_packages compare valgrind time texlive-binaries texlive-base
 for tool in valgrind /usr/bin/time mf gftopk pktype pktogf kpsewhich; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "compare: $tool is missing (Debian: valgrind, time, texlive-binaries, texlive-base)" >&2

@@ -32,15 +32,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/bench-fonts.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$outdir"
 
-# A TFM file without its length and its optional header words (family, face, coding
-# scheme): the sizes of the tables, checksum, design size and all the tables.
-metrics() {
-    local lh
-    lh=$(od -An -tu1 -j2 -N2 "$1" | awk '{ print $1 * 256 + $2 }')
-    head -c 24 "$1" | tail -c 20
-    head -c 32 "$1" | tail -c 8
-    tail -c +$((4 * (6 + lh) + 1)) "$1"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/fonts/metafont.sh"
 
 # make_font NAME DPI: one run of METAFONT and gftopk in its own directory; the PK file
 # and the installed TFM file go to OUTDIR.
@@ -54,29 +46,11 @@ make_font() {
         echo "make_bench_fonts: $name.$dpi: the resolution must be 300 or a multiple of 600" >&2
         return 1
     fi
-    local work="$scratch/$name.$dpi" tfm
-    mkdir -p "$work"
-    kpsewhich "$name.mf" >/dev/null || { echo "make_bench_fonts: $name.mf not found" >&2; return 1; }
-    tfm=$(kpsewhich "$name.tfm") || { echo "make_bench_fonts: $name.tfm not found" >&2; return 1; }
-    if ! (cd "$work" && mf -interaction=batchmode "\\mode=$mode; mag=$mag; input $name" \
-              </dev/null >/dev/null 2>&1); then
-        echo "make_bench_fonts: METAFONT failed on $name (mode=$mode, mag=$mag); its log:" >&2
-        cat "$work/$name.log" >&2 || true
+    local work="$scratch/$name.$dpi"
+    metafont_pk make_bench_fonts "$name" "$mode" "$mag" "$dpi" "$work" "$work/$name.${dpi}pk" ||
         return 1
-    fi
-    if [ ! -f "$work/$name.${dpi}gf" ]; then
-        echo "make_bench_fonts: METAFONT wrote no $name.${dpi}gf for mode=$mode, mag=$mag" >&2
-        return 1
-    fi
-    gftopk "$work/$name.${dpi}gf" "$work/$name.${dpi}pk" >/dev/null
-    # The programs check the PK file against the installed TFM file: the two must agree
-    # (the installed file carries more header words than METAFONT writes).
-    if ! cmp -s <(metrics "$work/$name.tfm") <(metrics "$tfm"); then
-        echo "make_bench_fonts: METAFONT's $name.tfm has other metrics than the installed $tfm" >&2
-        return 1
-    fi
     # The PK file arrives last and whole, so that a broken run leaves no font behind.
-    cp "$tfm" "$outdir/$name.tfm"
+    cp "$(kpsewhich "$name.tfm")" "$outdir/$name.tfm"
     cp "$work/$name.${dpi}pk" "$outdir/$name.${dpi}pk.part"
     mv "$outdir/$name.${dpi}pk.part" "$outdir/$name.${dpi}pk"
     echo "make_bench_fonts: $outdir/$name.${dpi}pk (mode=$mode, mag=$mag)"

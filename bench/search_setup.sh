@@ -29,28 +29,8 @@ texmf=${2:-/usr/share/texlive/texmf-dist}
 repeat=${REPEAT:-50}
 batches=${BATCHES:-7}
 
-packages=(valgrind texlive-base)
-installed() {
-    local status
-    status=$(dpkg -s "$1" 2>/dev/null) || return 1
-    grep -q '^Status: install ok installed' <<<"$status"
-}
-if command -v dpkg >/dev/null 2>&1; then
-    missing=()
-    for p in "${packages[@]}"; do
-        installed "$p" || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "search_setup: installing ${missing[*]}"
-        sudo=()
-        if [ "$(id -u)" -ne 0 ]; then
-            sudo=(sudo -n)
-        fi
-        export DEBIAN_FRONTEND=noninteractive
-        "${sudo[@]}" apt-get update </dev/null
-        "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
-    fi
-fi
+source "$(dirname "$here")/tests/support/install_packages.sh"
+install_packages search_setup valgrind texlive-base
 
 lumbrel=$(cd "$build_arg" 2>/dev/null && pwd)/bin/lumbrel || lumbrel=$build_arg/bin/lumbrel
 if [ ! -x "$lumbrel" ]; then

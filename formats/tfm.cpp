@@ -1,5 +1,7 @@
 #include "tfm.h"
 
+#include "fixed_point.h"
+
 namespace {
 
 // The next word of the file. In the checked mode a word needed after the end of the
@@ -124,4 +126,10 @@ tfm_status read_tfm_metrics(word_file& tfm, tfm_values& values, tfm_mode mode)
     if (!read_tables(tfm, values, mode))
         return tfm_status::bad_tables;
     return tfm_status::good;
+}
+
+void pix_widths_of(const tfm_values& tfm, double width_to_pixels, std::int64_t* pix_width)
+{
+    for (int k = 0; k <= tfm.last_width; ++k)
+        pix_width[k] = pix_width_of(tfm.tfm_width[k], width_to_pixels);
 }

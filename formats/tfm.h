@@ -27,6 +27,10 @@ struct tfm_values {
     std::uint8_t header_bytes[tfm_header_byte_count] = {};
 };
 
+// Every width slot in use (0 to last_width) in scaled pixels: pix_width_of each TFM
+// width with the font's width_to_pixels factor.
+void pix_widths_of(const tfm_values& tfm, double width_to_pixels, std::int64_t* pix_width);
+
 // Kestrine and Lumbrel want a complete, well-formed file. Morvane reads on where the
 // file ends (the missing words read as 0), accepts a header of fewer than two words,
 // clears width_index itself just before the character table, and wants width[0] to

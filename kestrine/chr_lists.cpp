@@ -329,8 +329,7 @@ void write_preamble(kestrine_run& run)
     }
 
     p.width_to_pixels = width_to_pixels_of(p.hppp, run.tfm.tfm_design_size);
-    for (int k = 0; k <= run.tfm.last_width; ++k)
-        p.pix_width[k] = pix_width_of(run.tfm.tfm_width[k], p.width_to_pixels);
+    pix_widths_of(run.tfm, p.width_to_pixels, p.pix_width);
 }
 
 void read_chr_file(kestrine_run& run)

@@ -126,8 +126,7 @@ void read_preamble(lumbrel_run& run)
     }
 
     run.width_to_pixels = width_to_pixels_of(run.hppp, run.tfm.tfm_design_size);
-    for (int i = 0; i <= run.tfm.last_width; ++i)
-        run.pix_width[i] = pix_width_of(run.tfm.tfm_width[i], run.width_to_pixels);
+    pix_widths_of(run.tfm, run.width_to_pixels, run.pix_width);
 }
 
 void read_commands(lumbrel_run& run)

@@ -6,7 +6,6 @@
 // black (gftopk sets the flag's black-first bit, which a bit map does not use).
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -174,9 +173,5 @@ INSTANTIATE_TEST_SUITE_P(RealFonts, KestrineFonts,
                                          "cmbx12.600pk", "cmex10.300pk", "cmex10.600pk",
                                          "cmr10.6000pk", "cmr10.24000pk"),
                          [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return test_name_of(info.param);
                          });

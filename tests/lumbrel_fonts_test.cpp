@@ -3,7 +3,6 @@
 // the PK escapement. The CHR text is read back by a small reader of its own here.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -271,11 +270,7 @@ INSTANTIATE_TEST_SUITE_P(RealFonts, LumbrelFonts,
                                          "cmbx12.600pk", "cmex10.300pk", "cmex10.600pk",
                                          "cmr10.6000pk"),
                          [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return test_name_of(info.param);
                          });
 
 TEST(LumbrelFonts, TheLargestFontFitsTheWindow)

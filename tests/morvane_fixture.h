@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "font_run.h"
 #include "pk_builder.h"
 #include "pxl_format.h"
 #include "run_program.h"
@@ -80,10 +81,7 @@ inline pk_glyph glyph(std::int32_t code, std::vector<std::string> rows, std::int
     g.tfm = tfm;
     g.hoff = hoff;
     g.voff = voff;
-    g.h = static_cast<std::int32_t>(rows.size());
-    for (const std::string& r : rows)
-        g.w = std::max<std::int32_t>(g.w, static_cast<std::int32_t>(r.size()));
-    g.rows = std::move(rows);
+    set_rows(g, std::move(rows));
     return g;
 }
 
@@ -286,22 +284,6 @@ inline std::string expected_pk(const std::vector<pk_glyph>& glyphs, std::int32_t
     return s + ending(s.size(), specials);
 }
 
-// The progress lines for these codes, eight to a line, closed by " ".
-inline std::vector<std::string> progress_lines(const std::vector<int>& codes)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t k = 0; k < codes.size(); ++k) {
-        if (k > 0 && k % 8 == 0) {
-            lines.push_back(line + " ");
-            line.clear();
-        }
-        line += "[" + std::to_string(codes[k]) + "] ";
-    }
-    lines.push_back(line + " ");
-    return lines;
-}
-
 inline std::string read_line(std::size_t pxl_words)
 {
     return std::to_string(4 * pxl_words) + " bytes read from pixel file.";
@@ -318,7 +300,7 @@ inline std::vector<std::string> run_lines(std::size_t pxl_words, const std::vect
 {
     std::vector<std::string> lines{banner, read_line(pxl_words)};
     lines.insert(lines.end(), middle.begin(), middle.end());
-    std::vector<std::string> progress = progress_lines(codes);
+    std::vector<std::string> progress = font_test::progress_lines(codes);
     lines.insert(lines.end(), progress.begin(), progress.end());
     lines.push_back(written_line(pk_bytes));
     return lines;

@@ -19,27 +19,8 @@ step() { echo; echo "=== $*"; }
 # targets). Nothing is fetched when all of them are installed already.
 packages=(cmake make g++ libgtest-dev googletest texlive-binaries texlive-base man-db groff-base
           clang libclang-rt-dev)
-installed() {
-    local status
-    status=$(dpkg -s "$1" 2>/dev/null) || return 1
-    grep -q '^Status: install ok installed' <<<"$status"
-}
-if command -v dpkg >/dev/null 2>&1; then
-    missing=()
-    for p in "${packages[@]}"; do
-        installed "$p" || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        step "installing ${missing[*]}"
-        sudo=()
-        if [ "$(id -u)" -ne 0 ]; then
-            sudo=(sudo -n)
-        fi
-        export DEBIAN_FRONTEND=noninteractive
-        "${sudo[@]}" apt-get update
-        "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-    fi
-fi
+source "$repo/tests/support/install_packages.sh"
+install_packages run.sh "${packages[@]}"
 for tool in cmake g++; do
     command -v "$tool" >/dev/null 2>&1 || { echo "run.sh: $tool is missing" >&2; exit 1; }
 done

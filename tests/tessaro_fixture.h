@@ -91,22 +91,6 @@ inline std::string expected_pxl(const std::vector<pk_glyph>& converted, std::int
     return word_bytes(words);
 }
 
-// The progress lines for these codes, eight to a line, closed by " ".
-inline std::vector<std::string> progress_lines(const std::vector<int>& codes)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t k = 0; k < codes.size(); ++k) {
-        if (k > 0 && k % 8 == 0) {
-            lines.push_back(line + " ");
-            line.clear();
-        }
-        line += "[" + std::to_string(codes[k]) + "] ";
-    }
-    lines.push_back(line + " ");
-    return lines;
-}
-
 // The three summary lines.
 inline std::vector<std::string> summary_lines(std::size_t pk_bytes, std::size_t pxl_bytes,
                                               int entries, int chars, std::int64_t dir_word)
@@ -134,10 +118,7 @@ inline pk_glyph glyph(std::int32_t code, std::vector<std::string> rows, std::int
     g.dx = 8 * 65536;
     g.hoff = hoff;
     g.voff = voff;
-    g.h = static_cast<std::int32_t>(rows.size());
-    for (const std::string& r : rows)
-        g.w = std::max<std::int32_t>(g.w, static_cast<std::int32_t>(r.size()));
-    g.rows = std::move(rows);
+    set_rows(g, std::move(rows));
     return g;
 }
 

@@ -40,43 +40,13 @@ started=$(date +%s)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/make-fonts.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# A TFM file without its length and its optional header words (family, face, coding
-# scheme): the sizes of the tables, checksum, design size and all the tables.
-metrics() {
-    local lh
-    lh=$(od -An -tu1 -j2 -N2 "$1" | awk '{ print $1 * 256 + $2 }')
-    head -c 24 "$1" | tail -c 20
-    head -c 32 "$1" | tail -c 8
-    tail -c +$((4 * (6 + lh) + 1)) "$1"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/metafont.sh"
 
 # make_font NAME MODE MAG DPI: one run of METAFONT and gftopk in its own directory.
 make_font() {
     local name=$1 mode=$2 mag=$3 dpi=$4
-    local work="$scratch/$name.$dpi"
-    mkdir -p "$work"
-    local source
-    source=$(kpsewhich "$name.mf") || { echo "make_fonts: $name.mf not found" >&2; return 1; }
-    if ! (cd "$work" && mf -interaction=batchmode "\\mode=$mode; mag=$mag; input $name" \
-              </dev/null >/dev/null 2>&1); then
-        echo "make_fonts: METAFONT failed on $name (mode=$mode, mag=$mag); its log:" >&2
-        cat "$work/$name.log" >&2 || true
-        return 1
-    fi
-    if [ ! -f "$work/$name.${dpi}gf" ]; then
-        echo "make_fonts: METAFONT wrote no $name.${dpi}gf for mode=$mode, mag=$mag" >&2
-        ls "$work" >&2
-        return 1
-    fi
-    gftopk "$work/$name.${dpi}gf" "$scratch/out/$name.${dpi}pk" >/dev/null
-    # The PK file must agree with the installed TFM file it will be checked against.
-    # The installed file carries more header words than METAFONT writes; the rest must
-    # be the same.
-    if ! cmp -s <(metrics "$work/$name.tfm") <(metrics "$scratch/out/$name.tfm"); then
-        echo "make_fonts: METAFONT's $name.tfm (from $source) has other metrics than" \
-             "the installed $name.tfm" >&2
-        return 1
-    fi
+    metafont_pk make_fonts "$name" "$mode" "$mag" "$dpi" "$scratch/$name.$dpi" \
+        "$scratch/out/$name.${dpi}pk"
     echo "make_fonts: $name.${dpi}pk (mode=$mode, mag=$mag)"
 }
 

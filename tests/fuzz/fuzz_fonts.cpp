@@ -15,10 +15,7 @@ pk_glyph make_glyph(std::int32_t code, std::int32_t tfm, std::int32_t dx_pixels,
     g.tfm = tfm;
     g.dx = dx_pixels * pixel;
     g.voff = voff;
-    g.h = static_cast<std::int32_t>(rows.size());
-    for (const std::string& r : rows)
-        g.w = std::max(g.w, static_cast<std::int32_t>(r.size()));
-    g.rows = std::move(rows);
+    set_rows(g, std::move(rows));
     return g;
 }
 

@@ -59,10 +59,7 @@ pk_glyph picture(std::int32_t code, std::vector<std::string> rows, std::int32_t 
     g.dx = 21 * pixel;
     g.hoff = hoff;
     g.voff = voff;
-    g.h = static_cast<std::int32_t>(rows.size());
-    for (const std::string& r : rows)
-        g.w = std::max(g.w, static_cast<std::int32_t>(r.size()));
-    g.rows = std::move(rows);
+    set_rows(g, std::move(rows));
     return g;
 }
 

@@ -38,3 +38,18 @@ std::string changes_in(const std::string& dir, const std::map<std::string, std::
     }
     return changes;
 }
+
+std::vector<std::string> font_test::progress_lines(const std::vector<int>& codes)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        if (k > 0 && k % 8 == 0) {
+            lines.push_back(line + " ");
+            line.clear();
+        }
+        line += "[" + std::to_string(codes[k]) + "] ";
+    }
+    lines.push_back(line + " ");
+    return lines;
+}

@@ -19,6 +19,9 @@ inline constexpr std::int32_t mag_300 = 1500;               // the same as a PXL
 inline constexpr std::int32_t pixel = 65536;                // one pixel, scaled
 inline constexpr std::int32_t width_075 = 786432;           // 0.75 of the design size
 
+// The progress lines a program writes for these codes, eight to a line, closed by " ".
+std::vector<std::string> progress_lines(const std::vector<int>& codes);
+
 } // namespace font_test
 
 // A program's run on files in a fresh directory, and the output file it left there.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -613,4 +614,13 @@ pk_glyph glyph_of(const pk_decoded_char& c)
     g.voff = c.voff;
     g.rows = c.rows;
     return g;
+}
+
+void set_rows(pk_glyph& g, std::vector<std::string> rows)
+{
+    g.h = static_cast<std::int32_t>(rows.size());
+    g.w = 0;
+    for (const std::string& r : rows)
+        g.w = std::max(g.w, static_cast<std::int32_t>(r.size()));
+    g.rows = std::move(rows);
 }

@@ -20,6 +20,9 @@ struct pk_glyph {
     std::vector<std::string> rows;
 };
 
+// Gives the glyph these rows: h is their number, w the length of the longest.
+void set_rows(pk_glyph& g, std::vector<std::string> rows);
+
 enum class pk_packet_form { short_form, extended_short, long_form, smallest };
 
 // Raster encodings: a bit map (dyn_f 14), or run counts with the given dyn_f (0..13),

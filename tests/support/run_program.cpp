@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -217,4 +218,13 @@ std::string test_fonts_dir()
 {
     std::string dir = FONT_TOOLS_TEST_FONTS;
     return std::filesystem::exists(dir + "/ready") ? dir : std::string();
+}
+
+std::string test_name_of(const std::string& font_file)
+{
+    std::string name = font_file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }

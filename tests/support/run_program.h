@@ -61,3 +61,7 @@ std::vector<std::string> split_lines(const std::string& text);
 // The directory of fonts made for the tests with mf and gftopk, or "" when the TeX
 // tools are not installed (such tests are then skipped).
 std::string test_fonts_dir();
+
+// A font file's name as a test name: every character but a letter or digit becomes "_"
+// ("cmr10.300pk" is "cmr10_300pk").
+std::string test_name_of(const std::string& font_file);
