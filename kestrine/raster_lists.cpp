@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -446,6 +447,15 @@ struct merge_state {
     // raster's current row group up (or the saved raster, once the old raster is used
     // up) is still to be read.
     std::int64_t reread = 0;
+    // The row line merged last, as it stands in the text buffer's block at last_block
+    // (nullptr: the row just ended came some other way), and the old row it was merged
+    // with (its pairs; nullptr when the old raster had ended). The merged row is the last
+    // group's, and line_row still holds the line's runs.
+    const std::uint8_t* last_line = nullptr;
+    const std::int32_t* last_pairs = nullptr;
+    std::uint32_t last_block = 0;
+    int last_length = 0;
+    int last_indentation = 0;
 };
 
 bool write_pending(merge_state& m)
@@ -815,16 +825,98 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
 // row is ended. False, and nothing done, otherwise.
 enum class line_merge : std::uint8_t { not_taken, merged, no_room };
 
+// Lumbrel writes a tall character's equal rows as equal lines, one after the other.
+// The line after a row line just merged, when its bytes are the same up to the same line
+// end and the old row under it is of the same group (or the old raster has ended), makes
+// the same merged row: as merging it would, it is read (when its indentation is not
+// reported), the last group takes one more row and the old raster passes a row, provided
+// the room and the limits that merging it would check allow. False, and nothing done,
+// otherwise; the line then goes the usual way, which finds the same.
+bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* last,
+                         const old_row& a, bool a_ended)
+{
+    raster_store& s = *m.store;
+    const whole_row& row = m.src.line_row;
+    const std::uint8_t* first = nullptr;
+    const std::size_t ahead = next_line_ahead(r, first);
+    const std::size_t length = static_cast<std::size_t>(m.last_length);
+    if (ahead < length || r.chr_file.position != m.last_block ||
+        std::memcmp(first, last, length) != 0)
+        return false;
+    constexpr std::uint8_t carriage_return = 13;
+    constexpr std::uint8_t line_feed = 10;
+    const std::uint8_t after = first[length];
+    if ((after != carriage_return && after != line_feed && after != text_end_byte) ||
+        (length == ahead && after != text_end_byte))
+        return false;
+    if ((a_ended ? nullptr : a.pairs) != m.last_pairs)
+        return false;
+    const std::int64_t runs = a.count + row.count;
+    if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
+        return false;
+    // The lines after it in the block that repeat it as well, as many as the old row's
+    // group and the limits allow, are passed over at once, as they would be one by one.
+    std::int64_t most = std::min(largest_coordinate - m.rows,
+                                 s.max_y - m.rows + largest_coordinate);
+    if (!a_ended)
+        most = std::min(most, a.repeats + 1);
+    if (most < 1)
+        return false;
+    const std::uint8_t* const block_end = first + ahead;
+    const std::uint8_t* line = first;
+    std::int64_t lines = 1;
+    while (lines < most) {
+        const std::uint8_t* next = line + length + 1;
+        if (line[length] == carriage_return && next < block_end && *next == line_feed)
+            ++next;
+        if (line[length] == text_end_byte || next + length >= block_end ||
+            std::memcmp(next, last, length) != 0 ||
+            (next[length] != carriage_return && next[length] != line_feed))
+            break;
+        line = next;
+        ++lines;
+    }
+    if (lines > 1 && !pass_lines(r, static_cast<std::size_t>(line - first), lines - 1,
+                                 m.last_indentation)) {
+        line = first;
+        lines = 1;
+    }
+    const std::uint32_t block = r.chr_file.position;
+    if (!take_line(r, length, m.last_indentation))
+        return false;
+    r.scan_char = ' ';
+    r.string_byte = row.hex ? 0 : '\'';
+    m.src.row_pos = m.src.row_origin;
+    m.src.repeats = 0;
+    std::int32_t* const cells = s.raster_cells.get();
+    cells[s.group_start] =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(cells[s.group_start]) - lines);
+    s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - lines);
+    m.rows += lines;
+    if (!a_ended) {
+        m.reread = a.reread_after;
+        pass_old_rows(m.old, a, lines);
+    }
+    m.last_line = line;
+    m.last_block = block;
+    return true;
+}
+
 line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, bool a_ended)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
     raster_store& s = *m.store;
+    const std::uint8_t* const last = m.last_line;
+    m.last_line = nullptr;
     if (m.exclusive || src.kind != rows_from_text || src.row_state != row_item_needed ||
         src.retake || r.scan_char != ' ')
         return line_merge::not_taken;
+    if (last != nullptr && merge_same_row_line(r, m, last, a, a_ended))
+        return line_merge::merged;
     whole_row& row = src.line_row;
-    const row_line line = look_at_row_line(r, row);
+    const std::uint8_t* first = nullptr;
+    const row_line line = look_at_row_line(r, row, first);
     if (line.length == 0)
         return line_merge::not_taken;
     const std::int64_t runs = a.count + row.count;
@@ -840,6 +932,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         m.rows + 1 > largest_coordinate ||
         s.max_y - m.rows - 1 < -largest_coordinate)
         return line_merge::not_taken;
+    const std::uint32_t block = r.chr_file.position;
     if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
         return line_merge::not_taken;
     r.scan_char = ' ';
@@ -850,6 +943,11 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     m.reread = a_ended ? s.global_start : a.reread_after;
     if (!emit_row_end(m, 1))
         return line_merge::no_room;
+    m.last_line = first;
+    m.last_pairs = a_ended ? nullptr : a.pairs;
+    m.last_block = block;
+    m.last_length = line.length;
+    m.last_indentation = line.indentation;
     if (!a_ended)
         pass_old_rows(m.old, a, 1);
     return line_merge::merged;

@@ -134,8 +134,13 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
 
 row_line look_at_row_line(const chr_reader& r, whole_row& row)
 {
-    row_line line;
     const std::uint8_t* first = nullptr;
+    return look_at_row_line(r, row, first);
+}
+
+row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_t*& first)
+{
+    row_line line;
     const std::size_t ahead = next_line_ahead(r, first);
     if (ahead == 0)
         return line;
