@@ -825,30 +825,42 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
 // row is ended. False, and nothing done, otherwise.
 enum class line_merge : std::uint8_t { not_taken, merged, no_room };
 
+constexpr std::uint8_t carriage_return = 13;
+constexpr std::uint8_t line_feed = 10;
+
 // Lumbrel writes a tall character's equal rows as equal lines, one after the other.
-// The line after a row line just merged, when its bytes are the same up to the same line
-// end and the old row under it is of the same group (or the old raster has ended), makes
-// the same merged row: as merging it would, it is read (when its indentation is not
-// reported), the last group takes one more row and the old raster passes a row, provided
-// the room and the limits that merging it would check allow. False, and nothing done,
-// otherwise; the line then goes the usual way, which finds the same.
-bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* last,
-                         const old_row& a, bool a_ended)
+// The next line, when the reader has taken the row line merged last (last) and its
+// bytes are the same up to the same line end, in the same block: it is then a row line
+// whose runs are those in line_row. Gives its first byte and the bytes of the block
+// from there (ahead), or nullptr.
+const std::uint8_t* repeated_row_line(const chr_reader& r, const merge_state& m,
+                                      const std::uint8_t* last, std::size_t& ahead)
 {
-    raster_store& s = *m.store;
-    const whole_row& row = m.src.line_row;
     const std::uint8_t* first = nullptr;
-    const std::size_t ahead = next_line_ahead(r, first);
+    ahead = next_line_ahead(r, first);
     const std::size_t length = static_cast<std::size_t>(m.last_length);
     if (ahead < length || r.chr_file.position != m.last_block ||
         std::memcmp(first, last, length) != 0)
-        return false;
-    constexpr std::uint8_t carriage_return = 13;
-    constexpr std::uint8_t line_feed = 10;
+        return nullptr;
     const std::uint8_t after = first[length];
     if ((after != carriage_return && after != line_feed && after != text_end_byte) ||
         (length == ahead && after != text_end_byte))
-        return false;
+        return nullptr;
+    return first;
+}
+
+// A repeated row line (first, ahead) with the old row under it of the same group as
+// under the line before (or the old raster ended) makes the same merged row: as merging
+// it would, it is read (when its indentation is not reported), the last group takes one
+// more row and the old raster passes a row, provided the room and the limits that
+// merging it would check allow. False, and nothing done, otherwise.
+bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* first,
+                         std::size_t ahead, const old_row& a, bool a_ended)
+{
+    raster_store& s = *m.store;
+    const whole_row& row = m.src.line_row;
+    const std::uint8_t* const last = first;
+    const std::size_t length = static_cast<std::size_t>(m.last_length);
     if ((a_ended ? nullptr : a.pairs) != m.last_pairs)
         return false;
     const std::int64_t runs = a.count + row.count;
@@ -912,13 +924,21 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     if (m.exclusive || src.kind != rows_from_text || src.row_state != row_item_needed ||
         src.retake || r.scan_char != ' ')
         return line_merge::not_taken;
-    if (last != nullptr && merge_same_row_line(r, m, last, a, a_ended))
-        return line_merge::merged;
     whole_row& row = src.line_row;
-    const std::uint8_t* first = nullptr;
-    const row_line line = look_at_row_line(r, row, first);
-    if (line.length == 0)
-        return line_merge::not_taken;
+    std::size_t ahead = 0;
+    const std::uint8_t* first = last == nullptr ? nullptr : repeated_row_line(r, m, last, ahead);
+    row_line line;
+    if (first != nullptr) {
+        if (merge_same_row_line(r, m, first, ahead, a, a_ended))
+            return line_merge::merged;
+        // Over another old row: merged as usual, the line's runs known already.
+        line.length = m.last_length;
+        line.indentation = m.last_indentation;
+    } else {
+        line = look_at_row_line(r, row, first);
+        if (line.length == 0)
+            return line_merge::not_taken;
+    }
     const std::int64_t runs = a.count + row.count;
     if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
         return line_merge::not_taken;
