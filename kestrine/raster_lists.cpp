@@ -135,6 +135,8 @@ struct raster_source {
     int hex_run = 0;
     bool retake = false;          // the character that ended a hexadecimal row is the
                                   // first of the next row item
+    bool no_row_line = false;     // the next line, looked at from where the reader
+                                  // stands, is no row line (look_at_row_line)
     whole_row line_row;           // a row taken apart at once (row_state in_whole_row)
 
     // A rectangle: white rows above it, its rows, its width.
@@ -216,7 +218,9 @@ void read_row_item(kestrine_run& run, raster_source& src)
         next_char(r);
     }
     src.row_pos = src.row_origin;
-    if (r.scan_char == ' ' && take_row_line(r, src.line_row)) {
+    const bool looked = src.no_row_line;
+    src.no_row_line = false;
+    if (r.scan_char == ' ' && !looked && take_row_line(r, src.line_row)) {
         src.row_state = in_whole_row;
         if (src.line_row.hex)
             r.string_byte = 0;
@@ -936,8 +940,10 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         line.indentation = m.last_indentation;
     } else {
         line = look_at_row_line(r, row, first);
-        if (line.length == 0)
+        if (line.length == 0) {
+            src.no_row_line = true;  // read_row_item, which reads on from here, knows
             return line_merge::not_taken;
+        }
     }
     const std::int64_t runs = a.count + row.count;
     if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
