@@ -514,6 +514,7 @@ bool emit_row_end(merge_state& m, std::int64_t n)
 struct old_row {
     const std::int32_t* pairs = nullptr;
     std::int64_t count = 0;          // pairs
+    std::int64_t end = 0;            // the end column of its last run (0: none)
     bool last = false;               // its end is the end of the stream
     std::int64_t repeats = 0;        // otherwise: the rows after it alike
     std::int64_t reread_after = 0;   // the room's limit once its pairs are used up
@@ -527,8 +528,10 @@ old_row look_at_old_row(const cell_rows& old, std::int64_t global_start)
     const std::int32_t* cells = old.cells;
     a.pairs = cells + old.group + 1;
     std::int32_t k = old.group + 1;
-    while (cells[k] >= 0)
+    while (cells[k] >= 0) {
+        a.end += cells[k + 1];
         k += 2;
+    }
     a.count = (k - old.group - 1) / 2;
     if (old.rows_after > 0) {
         a.repeats = old.rows_after;
@@ -655,9 +658,7 @@ void write_union(merge_state& m, const old_row& a, const whole_row& row)
         // The usual strip of a wide character: the row's runs all right of the old
         // row's, the old pairs then come through unchanged, and a first run of the row
         // that begins where the old row's last one ends joins it.
-        std::int64_t a_end = 0;
-        for (std::int64_t k = 0; k < a.count; ++k)
-            a_end += a.pairs[2 * k + 1];
+        const std::int64_t a_end = a.end;
         const std::int64_t first_start = origin + row.start[0];
         if (first_start >= a_end) {
             std::int32_t* const cells = s.raster_cells.get();
@@ -743,9 +744,7 @@ bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
     if (row.count == 0 || m.exclusive ||
         m.reread - s.cell_count - 2 * (a.count + row.count - 1) < merge_margin)
         return false;
-    std::int64_t a_end = 0;
-    for (std::int64_t k = 0; k < a.count; ++k)
-        a_end += a.pairs[2 * k + 1];
+    const std::int64_t a_end = a.end;
     const std::int64_t origin = src.row_origin;
     const std::int64_t end = std::max(a_end, origin + row.end[row.count - 1]);
     if (end > INT32_MAX || s.x_offset + end > largest_coordinate)
@@ -948,9 +947,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     const std::int64_t runs = a.count + row.count;
     if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
         return line_merge::not_taken;
-    std::int64_t a_end = 0;
-    for (std::int64_t k = 0; k < a.count; ++k)
-        a_end += a.pairs[2 * k + 1];
+    const std::int64_t a_end = a.end;
     const std::int64_t origin = src.row_origin;
     const std::int64_t end =
         row.count == 0 ? a_end : std::max(a_end, origin + row.end[row.count - 1]);
