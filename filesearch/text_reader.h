@@ -74,11 +74,14 @@ void read_piece_to(text_reader& r, std::size_t length);
 // after it in the block, the usual case, is passed over here.
 inline bool read_line_end(text_reader& r)
 {
+    constexpr std::uint8_t carriage_return = 13;
+    constexpr std::uint8_t line_feed = 10;
     const std::uint8_t* const data = r.shared->data;
     std::size_t i = r.index;
-    if (data[i] == 13 && i + 1 < r.count && data[i + 1] == 10)
+    if (data[i] == carriage_return && i + 1 < r.count && data[i + 1] == line_feed)
         ++i;
-    if ((data[i] == 10 || data[i] == 13) && i + 1 < r.count && data[i + 1] != text_end_byte) {
+    if ((data[i] == line_feed || data[i] == carriage_return) && i + 1 < r.count &&
+        data[i + 1] != text_end_byte) {
         r.index = i + 1;
         return false;
     }

@@ -460,6 +460,12 @@ struct merge_state {
     std::uint32_t last_block = 0;
     int last_length = 0;
     int last_indentation = 0;
+    // The line of the whole row being merged (copy_length 0: not a row line), kept for
+    // when it is not in one place in the text buffer: mostly a line that runs on into
+    // the next block.
+    std::uint8_t line_copy[2 * chr_piece_size + text_buf_size + 2];
+    int copy_length = 0;
+    int copy_indentation = 0;
 };
 
 bool write_pending(merge_state& m)
@@ -731,6 +737,24 @@ void write_union(merge_state& m, const old_row& a, const whole_row& row)
     m.row_end = written;
 }
 
+// Keeps the line of the whole row in line_row when it is a row line: the reader is on
+// the row's H or opening quote in the line's first piece, after nothing but blanks, and
+// the row goes on to the line end.
+void keep_whole_row_line(const chr_reader& r, merge_state& m)
+{
+    m.copy_length = 0;
+    const line_rest& rest = m.src.line_row.rest;
+    const int indentation = r.scan_pos - 1;
+    if (!r.at_line_start || indentation < 0 || !rest.known || rest.chars == nullptr ||
+        count_same_chars(r.line_buf + 1, r.line_buf + r.scan_pos, ' ') != indentation)
+        return;
+    std::memset(m.line_copy, ' ', static_cast<std::size_t>(indentation));
+    m.line_copy[indentation] = r.line_buf[r.scan_pos];
+    std::memcpy(m.line_copy + indentation + 1, rest.chars, static_cast<std::size_t>(rest.length));
+    m.copy_length = indentation + 1 + rest.length;
+    m.copy_indentation = indentation;
+}
+
 // A whole row of a RASTER list merged by or with an old row, when the store has the
 // room for every run the merged row can have and its end stays within the limits:
 // then no run can fail to be written and the merged row is simply the union of the two,
@@ -750,6 +774,7 @@ bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
     if (end > INT32_MAX || s.x_offset + end > largest_coordinate)
         return false;
 
+    keep_whole_row_line(r, m);
     write_union(m, a, row);
     end_whole_row(r, src);
     return true;
@@ -1059,6 +1084,17 @@ bool merge_rows(kestrine_run& run, merge_state& m)
         const std::int64_t n = 1 + std::min(same_a, same_b);
         if (!emit_row_end(m, n))
             return false;
+        if (m.copy_length > 0) {
+            // A whole row on a line of its own: the line after it may repeat it.
+            if (n == 1) {
+                m.last_line = m.line_copy;
+                m.last_pairs = a_ended ? nullptr : a.pairs;
+                m.last_block = run.reader.chr_file.position;
+                m.last_length = m.copy_length;
+                m.last_indentation = m.copy_indentation;
+            }
+            m.copy_length = 0;
+        }
         if (!a_ended)
             pass_old_rows(m.old, a, n);
         if (!b_ended)
