@@ -257,6 +257,12 @@ TEST(KestrineRows, ALineRepeatingTheRowLineBeforeItIsTheSameRow)
     const std::string c = "**  **  **  **  ";
     const std::string white(16, ' ');
     const std::string wide = std::string(37, ' ') + std::string(190, '*') + std::string(73, ' ');
+    const std::string wide2 = std::string(120, ' ') + std::string(100, '*') + std::string(80, ' ');
+    const std::string wide3 = std::string(5, '*') + std::string(295, ' ');
+    // Rows of a wide strip changing every few rows, under long repeated lines.
+    std::vector<std::string> changing;
+    for (int k = 0; k < 60; ++k)
+        changing.push_back(k % 7 < 3 ? wide2 : wide3);
     struct Case {
         const char* what;
         std::vector<list_rows> lists;
@@ -271,6 +277,8 @@ TEST(KestrineRows, ALineRepeatingTheRowLineBeforeItIsTheSameRow)
         {"over an old raster of fewer rows", {{0, 9, {b, b}}, {4, 10, {a, a, a, a, a}}}},
         {"long rows repeated across the ends of the blocks read",
          {{0, 50, std::vector<std::string>(60, wide)}}},
+        {"long rows repeated across the ends of the blocks, over an old raster that changes",
+         {{0, 50, changing}, {0, 50, std::vector<std::string>(60, wide)}}},
         {"the file ending after a repeated row", {{0, 9, {a, b, b, b}}}, ""},
         {"the file ending in a line end after a repeated row", {{0, 9, {a, b, b, b}}}, "\n"},
     };
