@@ -69,6 +69,32 @@ inline std::size_t text_ahead(const text_reader& r, const std::uint8_t*& first)
 // is then that which read_piece leaves.
 void read_piece_to(text_reader& r, std::size_t length);
 
+// read_piece for a caller that has looked ahead (text_ahead) and knows the reader stands
+// at a line end within the block (after read_piece_to): false. A line end with more text
+// after it in the block, the usual case, is passed over here.
+inline bool read_line_end(text_reader& r)
+{
+    constexpr std::uint8_t carriage_return = 13;
+    constexpr std::uint8_t line_feed = 10;
+    const std::uint8_t* const data = r.shared->data;
+    std::size_t i = r.index;
+    if (data[i] == carriage_return && i + 1 < r.count && data[i + 1] == line_feed)
+        ++i;
+    if ((data[i] == line_feed || data[i] == carriage_return) && i + 1 < r.count &&
+        data[i + 1] != text_end_byte) {
+        r.index = i + 1;
+        return false;
+    }
+    return read_piece(r);
+}
+
+// Passes over the next count bytes, which a caller has looked at (text_ahead): whole
+// lines with their line ends, followed by more text in the block.
+inline void pass_text_ahead(text_reader& r, std::size_t count)
+{
+    r.index += count;
+}
+
 inline bool text_at_end(const text_reader& r)
 {
     return r.state == text_state::at_end;

@@ -171,9 +171,23 @@ bool take_line(chr_reader& r, std::size_t length, int indentation)
     r.scan_pos = r.buf_end;
     r.at_line_start = last == 0;
     t.piece_start = t.piece_end;
-    r.line_done = !read_piece(r.chr_file);
+    r.line_done = !read_line_end(r.chr_file);
     r.at_line_end = true;
     r.piece_in_text = false;
+    return true;
+}
+
+bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indentation)
+{
+    const bool checked = indentation < chr_piece_size;
+    if (checked) {
+        if (r.paren_level <= 0 || r.indent_step <= 0 ||
+            indentation != r.indent_step * r.paren_level)
+            return false;
+        r.indent_run += lines;
+    }
+    r.line_number += lines;
+    pass_text_ahead(r.chr_file, bytes);
     return true;
 }
 

@@ -87,6 +87,13 @@ void start_line_with_piece(chr_reader& r, std::size_t length);
 // be reported, which shows its first piece.
 bool take_line(chr_reader& r, std::size_t length, int indentation);
 
+// Passes over the next lines, bytes of text looked at ahead (whole lines with their line
+// ends, more text after them in the block), each beginning with that indentation, as
+// take_line would take them one after the other, when that indentation is the one the
+// lines before have kept to (or too deep to be checked): true. False, and nothing read,
+// otherwise.
+bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indentation);
+
 // Takes the next character into scan_char, crossing line ends; letters in upper case,
 // an illegal character reported and read as "?". A parenthesis is looked at but not
 // taken. Most characters are ordinary ones in the piece at hand: they are taken here,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -134,6 +135,8 @@ struct raster_source {
     int hex_run = 0;
     bool retake = false;          // the character that ended a hexadecimal row is the
                                   // first of the next row item
+    bool no_row_line = false;     // the next line, looked at from where the reader
+                                  // stands, is no row line (look_at_row_line)
     whole_row line_row;           // a row taken apart at once (row_state in_whole_row)
 
     // A rectangle: white rows above it, its rows, its width.
@@ -215,7 +218,9 @@ void read_row_item(kestrine_run& run, raster_source& src)
         next_char(r);
     }
     src.row_pos = src.row_origin;
-    if (r.scan_char == ' ' && take_row_line(r, src.line_row)) {
+    const bool looked = src.no_row_line;
+    src.no_row_line = false;
+    if (r.scan_char == ' ' && !looked && take_row_line(r, src.line_row)) {
         src.row_state = in_whole_row;
         if (src.line_row.hex)
             r.string_byte = 0;
@@ -446,6 +451,21 @@ struct merge_state {
     // raster's current row group up (or the saved raster, once the old raster is used
     // up) is still to be read.
     std::int64_t reread = 0;
+    // The row line merged last, as it stands in the text buffer's block at last_block
+    // (nullptr: the row just ended came some other way), and the old row it was merged
+    // with (its pairs; nullptr when the old raster had ended). The merged row is the last
+    // group's, and line_row still holds the line's runs.
+    const std::uint8_t* last_line = nullptr;
+    const std::int32_t* last_pairs = nullptr;
+    std::uint32_t last_block = 0;
+    int last_length = 0;
+    int last_indentation = 0;
+    // The line of the whole row being merged (copy_length 0: not a row line), kept for
+    // when it is not in one place in the text buffer: mostly a line that runs on into
+    // the next block.
+    std::uint8_t line_copy[2 * chr_piece_size + text_buf_size + 2];
+    int copy_length = 0;
+    int copy_indentation = 0;
 };
 
 bool write_pending(merge_state& m)
@@ -500,6 +520,7 @@ bool emit_row_end(merge_state& m, std::int64_t n)
 struct old_row {
     const std::int32_t* pairs = nullptr;
     std::int64_t count = 0;          // pairs
+    std::int64_t end = 0;            // the end column of its last run (0: none)
     bool last = false;               // its end is the end of the stream
     std::int64_t repeats = 0;        // otherwise: the rows after it alike
     std::int64_t reread_after = 0;   // the room's limit once its pairs are used up
@@ -513,8 +534,10 @@ old_row look_at_old_row(const cell_rows& old, std::int64_t global_start)
     const std::int32_t* cells = old.cells;
     a.pairs = cells + old.group + 1;
     std::int32_t k = old.group + 1;
-    while (cells[k] >= 0)
+    while (cells[k] >= 0) {
+        a.end += cells[k + 1];
         k += 2;
+    }
     a.count = (k - old.group - 1) / 2;
     if (old.rows_after > 0) {
         a.repeats = old.rows_after;
@@ -641,9 +664,7 @@ void write_union(merge_state& m, const old_row& a, const whole_row& row)
         // The usual strip of a wide character: the row's runs all right of the old
         // row's, the old pairs then come through unchanged, and a first run of the row
         // that begins where the old row's last one ends joins it.
-        std::int64_t a_end = 0;
-        for (std::int64_t k = 0; k < a.count; ++k)
-            a_end += a.pairs[2 * k + 1];
+        const std::int64_t a_end = a.end;
         const std::int64_t first_start = origin + row.start[0];
         if (first_start >= a_end) {
             std::int32_t* const cells = s.raster_cells.get();
@@ -716,6 +737,24 @@ void write_union(merge_state& m, const old_row& a, const whole_row& row)
     m.row_end = written;
 }
 
+// Keeps the line of the whole row in line_row when it is a row line: the reader is on
+// the row's H or opening quote in the line's first piece, after nothing but blanks, and
+// the row goes on to the line end.
+void keep_whole_row_line(const chr_reader& r, merge_state& m)
+{
+    m.copy_length = 0;
+    const line_rest& rest = m.src.line_row.rest;
+    const int indentation = r.scan_pos - 1;
+    if (!r.at_line_start || indentation < 0 || !rest.known || rest.chars == nullptr ||
+        count_same_chars(r.line_buf + 1, r.line_buf + r.scan_pos, ' ') != indentation)
+        return;
+    std::memset(m.line_copy, ' ', static_cast<std::size_t>(indentation));
+    m.line_copy[indentation] = r.line_buf[r.scan_pos];
+    std::memcpy(m.line_copy + indentation + 1, rest.chars, static_cast<std::size_t>(rest.length));
+    m.copy_length = indentation + 1 + rest.length;
+    m.copy_indentation = indentation;
+}
+
 // A whole row of a RASTER list merged by or with an old row, when the store has the
 // room for every run the merged row can have and its end stays within the limits:
 // then no run can fail to be written and the merged row is simply the union of the two,
@@ -729,14 +768,13 @@ bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
     if (row.count == 0 || m.exclusive ||
         m.reread - s.cell_count - 2 * (a.count + row.count - 1) < merge_margin)
         return false;
-    std::int64_t a_end = 0;
-    for (std::int64_t k = 0; k < a.count; ++k)
-        a_end += a.pairs[2 * k + 1];
+    const std::int64_t a_end = a.end;
     const std::int64_t origin = src.row_origin;
     const std::int64_t end = std::max(a_end, origin + row.end[row.count - 1]);
     if (end > INT32_MAX || s.x_offset + end > largest_coordinate)
         return false;
 
+    keep_whole_row_line(r, m);
     write_union(m, a, row);
     end_whole_row(r, src);
     return true;
@@ -815,24 +853,126 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
 // row is ended. False, and nothing done, otherwise.
 enum class line_merge : std::uint8_t { not_taken, merged, no_room };
 
+constexpr std::uint8_t carriage_return = 13;
+constexpr std::uint8_t line_feed = 10;
+
+// Lumbrel writes a tall character's equal rows as equal lines, one after the other.
+// The next line, when the reader has taken the row line merged last (last) and its
+// bytes are the same up to the same line end, in the same block: it is then a row line
+// whose runs are those in line_row. Gives its first byte and the bytes of the block
+// from there (ahead), or nullptr.
+const std::uint8_t* repeated_row_line(const chr_reader& r, const merge_state& m,
+                                      const std::uint8_t* last, std::size_t& ahead)
+{
+    const std::uint8_t* first = nullptr;
+    ahead = next_line_ahead(r, first);
+    const std::size_t length = static_cast<std::size_t>(m.last_length);
+    if (ahead < length || r.chr_file.position != m.last_block ||
+        std::memcmp(first, last, length) != 0)
+        return nullptr;
+    const std::uint8_t after = first[length];
+    if ((after != carriage_return && after != line_feed && after != text_end_byte) ||
+        (length == ahead && after != text_end_byte))
+        return nullptr;
+    return first;
+}
+
+// A repeated row line (first, ahead) with the old row under it of the same group as
+// under the line before (or the old raster ended) makes the same merged row: as merging
+// it would, it is read (when its indentation is not reported), the last group takes one
+// more row and the old raster passes a row, provided the room and the limits that
+// merging it would check allow. False, and nothing done, otherwise.
+bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* first,
+                         std::size_t ahead, const old_row& a, bool a_ended)
+{
+    raster_store& s = *m.store;
+    const whole_row& row = m.src.line_row;
+    const std::uint8_t* const last = first;
+    const std::size_t length = static_cast<std::size_t>(m.last_length);
+    if ((a_ended ? nullptr : a.pairs) != m.last_pairs)
+        return false;
+    const std::int64_t runs = a.count + row.count;
+    if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
+        return false;
+    // The lines after it in the block that repeat it as well, as many as the old row's
+    // group and the limits allow, are passed over at once, as they would be one by one.
+    std::int64_t most = std::min(largest_coordinate - m.rows,
+                                 s.max_y - m.rows + largest_coordinate);
+    if (!a_ended)
+        most = std::min(most, a.repeats + 1);
+    if (most < 1)
+        return false;
+    const std::uint8_t* const block_end = first + ahead;
+    const std::uint8_t* line = first;
+    std::int64_t lines = 1;
+    while (lines < most) {
+        const std::uint8_t* next = line + length + 1;
+        if (line[length] == carriage_return && next < block_end && *next == line_feed)
+            ++next;
+        if (line[length] == text_end_byte || next + length >= block_end ||
+            std::memcmp(next, last, length) != 0 ||
+            (next[length] != carriage_return && next[length] != line_feed))
+            break;
+        line = next;
+        ++lines;
+    }
+    if (lines > 1 && !pass_lines(r, static_cast<std::size_t>(line - first), lines - 1,
+                                 m.last_indentation)) {
+        line = first;
+        lines = 1;
+    }
+    const std::uint32_t block = r.chr_file.position;
+    if (!take_line(r, length, m.last_indentation))
+        return false;
+    r.scan_char = ' ';
+    r.string_byte = row.hex ? 0 : '\'';
+    m.src.row_pos = m.src.row_origin;
+    m.src.repeats = 0;
+    std::int32_t* const cells = s.raster_cells.get();
+    cells[s.group_start] =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(cells[s.group_start]) - lines);
+    s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - lines);
+    m.rows += lines;
+    if (!a_ended) {
+        m.reread = a.reread_after;
+        pass_old_rows(m.old, a, lines);
+    }
+    m.last_line = line;
+    m.last_block = block;
+    return true;
+}
+
 line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, bool a_ended)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
     raster_store& s = *m.store;
+    const std::uint8_t* const last = m.last_line;
+    m.last_line = nullptr;
     if (m.exclusive || src.kind != rows_from_text || src.row_state != row_item_needed ||
         src.retake || r.scan_char != ' ')
         return line_merge::not_taken;
     whole_row& row = src.line_row;
-    const row_line line = look_at_row_line(r, row);
-    if (line.length == 0)
-        return line_merge::not_taken;
+    std::size_t ahead = 0;
+    const std::uint8_t* first = last == nullptr ? nullptr : repeated_row_line(r, m, last, ahead);
+    row_line line;
+    if (first != nullptr) {
+        if (merge_same_row_line(r, m, first, ahead, a, a_ended))
+            return line_merge::merged;
+        // Over another old row: merged as usual, the line's runs known already.
+        line.length = m.last_length;
+        line.indentation = m.last_indentation;
+    } else {
+        line = look_at_row_line(r, row, first);
+        if (line.length == 0) {
+            src.no_row_line = true;  // read_row_item, which reads on from here, knows
+            return line_merge::not_taken;
+        }
+    }
     const std::int64_t runs = a.count + row.count;
     if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
         return line_merge::not_taken;
-    std::int64_t a_end = 0;
-    for (std::int64_t k = 0; k < a.count; ++k)
-        a_end += a.pairs[2 * k + 1];
+    const std::int64_t a_end = a.end;
     const std::int64_t origin = src.row_origin;
     const std::int64_t end =
         row.count == 0 ? a_end : std::max(a_end, origin + row.end[row.count - 1]);
@@ -840,6 +980,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         m.rows + 1 > largest_coordinate ||
         s.max_y - m.rows - 1 < -largest_coordinate)
         return line_merge::not_taken;
+    const std::uint32_t block = r.chr_file.position;
     if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
         return line_merge::not_taken;
     r.scan_char = ' ';
@@ -850,6 +991,11 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     m.reread = a_ended ? s.global_start : a.reread_after;
     if (!emit_row_end(m, 1))
         return line_merge::no_room;
+    m.last_line = first;
+    m.last_pairs = a_ended ? nullptr : a.pairs;
+    m.last_block = block;
+    m.last_length = line.length;
+    m.last_indentation = line.indentation;
     if (!a_ended)
         pass_old_rows(m.old, a, 1);
     return line_merge::merged;
@@ -938,6 +1084,17 @@ bool merge_rows(kestrine_run& run, merge_state& m)
         const std::int64_t n = 1 + std::min(same_a, same_b);
         if (!emit_row_end(m, n))
             return false;
+        if (m.copy_length > 0) {
+            // A whole row on a line of its own: the line after it may repeat it.
+            if (n == 1) {
+                m.last_line = m.line_copy;
+                m.last_pairs = a_ended ? nullptr : a.pairs;
+                m.last_block = run.reader.chr_file.position;
+                m.last_length = m.copy_length;
+                m.last_indentation = m.copy_indentation;
+            }
+            m.copy_length = 0;
+        }
         if (!a_ended)
             pass_old_rows(m.old, a, n);
         if (!b_ended)

@@ -35,47 +35,52 @@ int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int limit, whol
     constexpr std::uint64_t black_digits = 0x4646464646464646;  // "FFFFFFFF"
     const std::uint8_t* p = chars;
     const std::uint8_t* const end = chars + limit;
-    bool black = false;
+    std::uint64_t same = white_digits;  // the digits of the current colour all through
+    int other_mask = 0;                 // 15 in black: the pixels of a digit that differ
     std::int32_t start = 0;
     for (;;) {
-        // The digits of the current colour all through.
-        const std::uint64_t same = black ? black_digits : white_digits;
+        // The digits of the current colour all through, sixteen at a time.
+        std::uint64_t differs = 0;
         while (p < end) {
-            std::uint64_t differs = eight_chars(p) ^ same;
-            if (differs == 0) {
-                differs = eight_chars(p + 8) ^ same;
-                p += 8;
-            }
-            if (differs != 0) {
-                p += std::countr_zero(differs) / 8;
+            differs = eight_chars(p) ^ same;
+            if (differs != 0)
                 break;
-            }
+            differs = eight_chars(p + 8) ^ same;
+            p += 8;
+            if (differs != 0)
+                break;
             p += 8;
         }
-        if (p > end)
-            p = end;
-        const int d = p < end ? r.hex_digit[*p] : -1;
+        if (differs != 0)
+            p += std::countr_zero(differs) / 8;
+        if (p >= end) {
+            // The end of the digits ends a black run.
+            if (other_mask != 0 && !add_run(row, start, static_cast<std::int32_t>(4 * limit)))
+                return -1;
+            return limit;
+        }
+        const int d = r.hex_digit[*p];
         const std::int32_t column = static_cast<std::int32_t>(4 * (p - chars));
         if (d < 0) {
-            // The end of the digits ends a black run.
-            if (black && !add_run(row, start, column))
+            if (other_mask != 0 && !add_run(row, start, column))
                 return -1;
             return static_cast<int>(p - chars);
         }
         // The pixels of the digit that differ from the colour so far, the leftmost in
         // bit 3: each change of colour, from left to right.
-        int other = black ? (~d & 15) : d;
+        int other = d ^ other_mask;
         while (other != 0) {
             const int at = leading_white[other];
-            if (black) {
+            if (other_mask != 0) {
                 if (!add_run(row, start, column + at))
                     return -1;
             } else {
                 start = column + at;
             }
-            black = !black;
+            other_mask ^= 15;
             other = ~other & (7 >> at);
         }
+        same = other_mask != 0 ? black_digits : white_digits;
         ++p;
     }
 }
@@ -134,8 +139,13 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
 
 row_line look_at_row_line(const chr_reader& r, whole_row& row)
 {
-    row_line line;
     const std::uint8_t* first = nullptr;
+    return look_at_row_line(r, row, first);
+}
+
+row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_t*& first)
+{
+    row_line line;
     const std::size_t ahead = next_line_ahead(r, first);
     if (ahead == 0)
         return line;

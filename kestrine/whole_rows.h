@@ -45,6 +45,8 @@ struct row_line {
     int indentation = 0;
 };
 row_line look_at_row_line(const chr_reader& r, whole_row& row);
+// The same, first pointing at the line's first byte in the block when it is a row line.
+row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_t*& first);
 
 // The next line as a whole row, when it is a row line: then the line is read (as
 // next_char would, up to the row's H or opening quote) and true. False, and nothing

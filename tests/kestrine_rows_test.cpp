@@ -1,9 +1,10 @@
 // Kestrine reads the rows of a raster as Lumbrel writes them, one to a line, a line at
 // a time: the same font and the same terminal lines must come out whatever the layout
 // of the rows (line ends, rows sharing a line, blanks after a row, lower-case digits,
-// lines falling anywhere in the blocks of text read), and a store that runs full in
-// the middle of a row must show the place where reading the row character by
-// character stands.
+// lines falling anywhere in the blocks of text read), a line that repeats the row
+// line before it must give the same as any other line with that row, and a store that
+// runs full in the middle of a row must show the place where reading the row character
+// by character stands.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -209,4 +210,136 @@ TEST(KestrineRows, AStoreFullInTheMiddleOfARowShowsWhereItsReadingStands)
             << c.what;
         EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
     }
+}
+
+namespace {
+
+// A raster list of rows on lines of their own, each row's pixels written as a quoted
+// row, or in hexadecimal when hex; the list's ")" on the last row's line.
+std::string row_lines(int x, int y, const std::vector<std::string>& rows,
+                      const std::vector<bool>& hex)
+{
+    std::string text = "   (RASTER D " + std::to_string(x) + " D " + std::to_string(y);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        text += "\n      " + (hex[k] ? "H" + hex_digits(rows[k], false) : "'" + rows[k] + "'");
+    return text + ")";
+}
+
+struct list_rows {
+    int x = 0;
+    int y = 0;
+    std::vector<std::string> rows;
+};
+
+// A character of such lists, its rows written in hexadecimal when hex, else quoted; in
+// the other form on every other line counting back from each list's last when
+// alternate, so that no row line repeats the line before it.
+std::string same_rows_chr(const std::vector<list_rows>& lists, bool hex, bool alternate,
+                          const std::string& before = "", const std::string& end = "))\n")
+{
+    std::string text = before + preamble_lists + "(CHARACTER C A\n";
+    for (const list_rows& l : lists) {
+        std::vector<bool> forms;
+        for (std::size_t k = 0; k < l.rows.size(); ++k)
+            forms.push_back(alternate && (l.rows.size() - 1 - k) % 2 == 1 ? !hex : hex);
+        text += row_lines(l.x, l.y, l.rows, forms) + "\n";
+    }
+    text.pop_back();
+    return text + end;
+}
+
+} // namespace
+
+TEST(KestrineRows, ALineRepeatingTheRowLineBeforeItIsTheSameRow)
+{
+    const std::string a = "  ****      ****";
+    const std::string b = "        ********";
+    const std::string c = "**  **  **  **  ";
+    const std::string white(16, ' ');
+    const std::string wide = std::string(37, ' ') + std::string(190, '*') + std::string(73, ' ');
+    const std::string wide2 = std::string(120, ' ') + std::string(100, '*') + std::string(80, ' ');
+    const std::string wide3 = std::string(5, '*') + std::string(295, ' ');
+    // Rows of a wide strip changing every few rows, under long repeated lines.
+    std::vector<std::string> changing;
+    for (int k = 0; k < 60; ++k)
+        changing.push_back(k % 7 < 3 ? wide2 : wide3);
+    struct Case {
+        const char* what;
+        std::vector<list_rows> lists;
+        std::string end = "))\n";
+    };
+    const Case cases[] = {
+        {"rows repeated, the last before the list's close", {{0, 9, {a, a, a, b, b, c, c, c}}}},
+        {"white rows repeated above, between and below",
+         {{3, 5, {white, white, a, a, white, white, b, white, white, white}}}},
+        {"over an old raster whose rows change under the repeated lines",
+         {{0, 9, {a, a, b, b, b, c, white, a}}, {8, 9, {c, c, c, c, c, c, c, c, c, c}}}},
+        {"over an old raster of fewer rows", {{0, 9, {b, b}}, {4, 10, {a, a, a, a, a}}}},
+        {"long rows repeated across the ends of the blocks read",
+         {{0, 50, std::vector<std::string>(60, wide)}}},
+        {"long rows repeated across the ends of the blocks, over an old raster that changes",
+         {{0, 50, changing}, {0, 50, std::vector<std::string>(60, wide)}}},
+        {"the file ending after a repeated row", {{0, 9, {a, b, b, b}}}, ""},
+        {"the file ending in a line end after a repeated row", {{0, 9, {a, b, b, b}}}, "\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool hex : {true, false}) {
+            // The lines falling anywhere in the blocks of text read.
+            for (int shift = 0; shift < 100; shift += 33) {
+                const std::string before =
+                    "(COMMENT " + std::string(static_cast<std::size_t>(shift), 'x') + ")\n";
+                const outcome o = run_kestrine(same_rows_chr(c.lists, hex, false, before, c.end));
+                const outcome other =
+                    run_kestrine(same_rows_chr(c.lists, hex, true, before, c.end));
+                EXPECT_EQ(o.run.output, other.run.output) << c.what << ", shift " << shift;
+                EXPECT_EQ(o.run.exit_code, other.run.exit_code) << c.what;
+                EXPECT_EQ(o.out_file, other.out_file) << c.what << ", shift " << shift;
+                EXPECT_EQ(pk_decode(o.out_file).chars.size(), 1u) << c.what;
+            }
+        }
+    }
+}
+
+TEST(KestrineRows, AStoreFullAtARepeatedRowLineStopsAsAtAnyOther)
+{
+    // The rows before fill the store but for the room the last row takes (and a little
+    // more): merging it once more, before it joins the row above, does not fit.
+    std::string chr = preamble_lists + "(CHARACTER C A\n(RASTER D 0 D 0\n";
+    for (int k = 1; k <= 21724; ++k)
+        chr += k % 2 ? "'*'\n" : "' *'\n";
+    const std::string row = "      H" + std::string(70, '5');
+    const outcome o = run_kestrine(chr + row + "\n" + row + "\n))\n");
+    const std::string too_large = "Sorry, this raster was too large for me [max_row=65535]";
+    EXPECT_EQ(o.run.exit_code, 0);
+    // The second row line, at the run that does not fit, then its rest taken as junk.
+    const std::string taken = row.substr(0, 30);
+    const std::string rest = row.substr(30, 29) + "...";
+    EXPECT_EQ(o.run.output, banner + "'101 \n" + at(too_large, 21732, taken, rest) +
+                                at("Junk after property value will be ignored", 21732, taken,
+                                   rest) +
+                                ".\n");
+    EXPECT_EQ(o.out_file, pk_with(empty_a));
+}
+
+TEST(KestrineRows, ARepeatedRowLineMovedDeeperIsWarnedAboutOnce)
+{
+    // Twelve rows as consistently indented as the lines before them, then the same row
+    // more deeply indented: the first of those is reported, the next ones set the new
+    // indentation.
+    const std::string row = "H0FF00F";
+    std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 9";
+    std::string same = chr;
+    for (int k = 0; k < 16; ++k) {
+        chr += (k < 12 ? "\n      " : "\n        ") + row;
+        same += "\n      " + row;
+    }
+    const outcome o = run_kestrine(chr + "))\n");
+    const outcome expected = run_kestrine(same + "))\n");
+    EXPECT_EQ(o.run.exit_code, 0);
+    EXPECT_EQ(o.run.output,
+              banner + "'101 \n" +
+                  at("Warning: Inconsistent indentation; you are at parenthesis level 2", 19,
+                     "        ", row + " ") +
+                  ".\n");
+    EXPECT_EQ(o.out_file, expected.out_file);
 }
