@@ -12,6 +12,7 @@
 #   tfm           a TFM file, read by Lumbrel (with a fixed PK file) and by Morvane
 #                 (with the PXL file Tessaro makes of it)
 #   morvane_pxl   a PXL file for Morvane (with a fixed TFM file, magnification 1500)
+#   kestrine_chr  a CHR file for Kestrine (with a fixed TFM file)
 #
 # Each target keeps its corpus in build-fuzz/corpus/TARGET between runs and starts
 # from the seeds as well (build-fuzz/seeds, made by tests/fuzz/make_seeds.cpp: the
@@ -40,6 +41,7 @@ targets=(
     "tessaro_pk pk 65536"
     "tfm tfm 0"
     "morvane_pxl pxl 0"
+    "kestrine_chr chr 0"
 )
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
