@@ -33,7 +33,9 @@ fonts=$repo/build/test-fonts
 
 # target seed-kind max-len: the seeds each target starts from, and the longest input
 # it tries (0: the longest seed). A PK file may be as long as 64 KB, so that Lumbrel's
-# window of 30000 bytes is moved and filled again. A target TARGET is built from
+# window of 30000 bytes is moved and filled again; a CHR file as well (the seed that
+# fills Kestrine's store is longer and is cut there: commands such as ENLARGE fill it
+# from less, and short inputs are tried many times faster). A target TARGET is built from
 # tests/fuzz/fuzz_TARGET.cpp (add_fuzz_target in tests/fuzz/CMakeLists.txt);
 # tests/fuzz/TARGET.dict, when there is one, is its dictionary.
 targets=(
@@ -41,7 +43,7 @@ targets=(
     "tessaro_pk pk 65536"
     "tfm tfm 0"
     "morvane_pxl pxl 0"
-    "kestrine_chr chr 0"
+    "kestrine_chr chr 65536"
 )
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
