@@ -15,7 +15,11 @@
 //     process as the fuzz targets run the programs, and a few of them changed to ask
 //     for the magnification or to carry trailing zero words;
 //   - the CHR files that Lumbrel writes of every PK seed, with the font's own TFM
-//     file where there is one and the small font's otherwise.
+//     file where there is one and the small font's otherwise;
+//   - the hand-written CHR files of tests/fuzz/chr_seeds (every property, both row
+//     forms, every raster command, errors of every kind, coordinates at their
+//     limits), and CHR files made here of very long lines, deep nesting and rasters
+//     that fill the store.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +234,51 @@ bool lumbrel_chr(const std::string& pk, const std::string& tfm, std::string& chr
     return !chr.empty();
 }
 
+// CHR files that are tedious to write by hand: lines of many thousand characters,
+// lists nested hundreds deep, and rasters of as many different rows as fill the store.
+std::map<std::string, std::string> built_chr_seeds()
+{
+    std::map<std::string, std::string> seeds;
+    const std::string stars(5000, '*');
+    std::string hex;
+    for (int k = 0; k < 2500; ++k)
+        hex += "F0A5"[k % 4];
+    std::string quoted;  // a string of far more than 512 bytes, on one line
+    for (int k = 0; k < 300; ++k)
+        quoted += "'abc''d' H414243 ";
+    seeds["long-lines.chr"] = "(PREAMBLE " + quoted + ")\n(SPECIAL " + quoted + ")\n(CHARACTER C A (RASTER D -2500 D 3 '" +
+                              stars + "' H" + hex + " '" + std::string(4000, ' ') + "*'))\n" +
+                              "(CHARACTER C B (EXT D " + std::string(3000, '-') + std::string(3000, '0') + "1))\n(" +
+                              std::string(3000, ' ') + "COMMENT" + std::string(3000, 'X') + ")\n";
+
+    std::string deep = "(COMMENT";
+    for (int k = 0; k < 1000; ++k)
+        deep += " (a";
+    deep += std::string(1000, ')') + ")\n(CHARACTER C A";
+    for (int k = 0; k < 300; ++k)
+        deep += "\n" + std::string(static_cast<std::size_t>(3 * (k % 40)), ' ') + "(RASTER D 0 D 1 (SKIP D 0";
+    seeds["deep.chr"] = deep + "\n";
+
+    // Rows that all differ, far more of them than the store's cells can hold; then a
+    // saved raster that takes half the store, and commands that need room beside it.
+    std::string full = "(CHARACTER C A (RASTER D 0 D 20000";
+    for (int row = 0; row < 20000; ++row)
+        full += (row % 8 == 0 ? "\n   H" : " H") + std::to_string(1000 + row);
+    full += ")\n   (YREFLECT) (XYEXCHANGE) (REDUCE D 2 D 2))\n(CHARACTER C B (RASTER D 0 D 6000";
+    for (int row = 0; row < 6000; ++row)
+        full += (row % 8 == 0 ? "\n   H" : " H") + std::to_string(100000 + row);
+    full += ")\n   (SAVE) (COPY D 0 D 0) (SWAP) (CLEAN) (BIGPIXEL D 20 D 6000))\n";
+    seeds["store-full.chr"] = full;
+
+    // Every code once, each with a character of its own, and some twice.
+    std::string many = "(CHECKSUM O 1234567)\n(DESIGNSIZE R 10)\n(RESOLUTION R 300)\n";
+    for (int code = 0; code < 300; ++code)
+        many += "(CHARACTER D " + std::to_string(code % 256) + " (CHARWD R 0." + std::to_string(code % 10) +
+                ") (RASTER D 0 D 3 '" + std::string(static_cast<std::size_t>(code % 7 + 1), '*') + "' ' *' '*'))\n";
+    seeds["every-code.chr"] = many;
+    return seeds;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -279,6 +328,10 @@ int main(int argc, char** argv)
         if (lumbrel_chr(pk, own_tfm != tfm_seeds.end() ? own_tfm->second : small_font_tfm(), chr))
             chr_seeds[font + ".chr"] = chr;
     }
+
+    chr_seeds.merge(built_chr_seeds());
+    for (const auto& entry : fs::directory_iterator(fs::path(FONT_TOOLS_SOURCE_DIR) / "tests/fuzz/chr_seeds"))
+        chr_seeds[entry.path().filename().string()] = read_bytes(entry.path());
 
     for (const auto& [name, bytes] : pk_seeds)
         write_seed(out / "pk", name, bytes);

@@ -12,6 +12,7 @@
 #   tfm           a TFM file, read by Lumbrel (with a fixed PK file) and by Morvane
 #                 (with the PXL file Tessaro makes of it)
 #   morvane_pxl   a PXL file for Morvane (with a fixed TFM file, magnification 1500)
+#   kestrine_chr  a CHR file for Kestrine (with a fixed TFM file)
 #
 # Each target keeps its corpus in build-fuzz/corpus/TARGET between runs and starts
 # from the seeds as well (build-fuzz/seeds, made by tests/fuzz/make_seeds.cpp: the
@@ -32,7 +33,9 @@ fonts=$repo/build/test-fonts
 
 # target seed-kind max-len: the seeds each target starts from, and the longest input
 # it tries (0: the longest seed). A PK file may be as long as 64 KB, so that Lumbrel's
-# window of 30000 bytes is moved and filled again. A target TARGET is built from
+# window of 30000 bytes is moved and filled again; a CHR file as well (the seed that
+# fills Kestrine's store is longer and is cut there: commands such as ENLARGE fill it
+# from less, and short inputs are tried many times faster). A target TARGET is built from
 # tests/fuzz/fuzz_TARGET.cpp (add_fuzz_target in tests/fuzz/CMakeLists.txt);
 # tests/fuzz/TARGET.dict, when there is one, is its dictionary.
 targets=(
@@ -40,6 +43,7 @@ targets=(
     "tessaro_pk pk 65536"
     "tfm tfm 0"
     "morvane_pxl pxl 0"
+    "kestrine_chr chr 65536"
 )
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
