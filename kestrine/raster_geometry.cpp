@@ -2,7 +2,10 @@
 #include "raster_geometry.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "raster_rows.h"
 
@@ -192,16 +195,71 @@ raster_outcome yreflect_raster(raster_store& store)
     return outcome::done;
 }
 
-// The source rows go to the top of the free cells, each group as its runs from the
-// right in mirrored columns (m = max_x - 1 - column: 0 for the rightmost column) with
-// its header last:
-//   me_1, ms_1, ..., me_p, ms_p, header       (run 1 the leftmost, ms < me)
-// so that reading downwards from the top meets the bottom group first and, in each
-// group, its header and then its runs in the order the result rows reach them. Result
-// row k is the source column m = k read across the groups from the bottom up. Every
-// pass drops the runs that the columns have left behind and packs what is left against
-// the saved raster, so the cells freed go to the result; it also finds the next column
-// at which any group changes colour, and all result rows up to there are equal.
+namespace {
+
+// The groups of the source, numbered from the bottom, as bits: 1 for a group that is
+// black in the column being read. Beside the words, one summary bit per word tells
+// whether it has a bit set and one whether it has a bit clear, so that the next group
+// of either colour is found in a few words however many groups there are.
+struct group_colours {
+    std::vector<std::uint64_t> words;
+    std::vector<std::uint64_t> any_black;
+    std::vector<std::uint64_t> any_white;
+
+    // Groups 0 .. count - 1, all white; the bits past them stay white, so that every
+    // black stretch ends at a white bit.
+    explicit group_colours(std::size_t count)
+        : words(count / 64 + 1), any_black((words.size() + 63) / 64), any_white(any_black.size())
+    {
+        for (std::size_t w = 0; w < words.size(); ++w)
+            any_white[w / 64] |= std::uint64_t{1} << (w % 64);
+    }
+
+    void flip(std::size_t group)
+    {
+        std::size_t w = group / 64;
+        words[w] ^= std::uint64_t{1} << (group % 64);
+        std::uint64_t bit = std::uint64_t{1} << (w % 64);
+        any_black[w / 64] = words[w] != 0 ? any_black[w / 64] | bit : any_black[w / 64] & ~bit;
+        any_white[w / 64] = ~words[w] != 0 ? any_white[w / 64] | bit : any_white[w / 64] & ~bit;
+    }
+
+    // The first group from group on of that colour; SIZE_MAX when there is none.
+    std::size_t next(std::size_t group, bool black) const
+    {
+        std::size_t w = group / 64;
+        std::uint64_t word = (black ? words[w] : ~words[w]) & (~std::uint64_t{0} << (group % 64));
+        if (word == 0) {
+            const std::vector<std::uint64_t>& summary = black ? any_black : any_white;
+            std::size_t s = (w + 1) / 64;
+            std::uint64_t bits = s < summary.size() ? summary[s] & (~std::uint64_t{0} << ((w + 1) % 64)) : 0;
+            while (bits == 0) {
+                if (++s >= summary.size())
+                    return SIZE_MAX;
+                bits = summary[s];
+            }
+            w = s * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            word = black ? words[w] : ~words[w];
+        }
+        return w * 64 + static_cast<std::size_t>(std::countr_zero(word));
+    }
+};
+
+}  // namespace
+
+// Result row m is the source column max_x - 1 - m read across the groups from the
+// bottom up, so the source runs are taken as ranges [ms, me) of m, and every edge of a
+// run flips its group's colour. A sweep over the edges sorted by m keeps the colours
+// of the groups; between two edges the result rows are equal and are written once,
+// each stretch of black groups as one run of their rows added.
+//
+// The room: the result is written from cell 1 up, and the cells it may reach are those
+// below the source rows still to be read, as if those lay packed against the saved
+// raster: before a row, the runs not yet passed (me beyond the row before) with a
+// header for every group that has some and one for each stretch of groups that have
+// none; for the end of a row, the same without the runs that end at it. A row whose
+// runs come within 4 cells of that has no room. The source itself is held aside, in
+// memory taken for the command and bounded by its cells.
 raster_outcome xyexchange_raster(raster_store& store)
 {
     if (raster_empty(store))
@@ -215,70 +273,78 @@ raster_outcome xyexchange_raster(raster_store& store)
     if (top - store.cell_count < 4)
         return out_of_room(store);
 
-    std::int32_t* cells = store.raster_cells.get();
+    // The groups from the bottom up: their first rows as result columns, their runs
+    // left to be passed, and the edges, each as m, group and whether the run ends there.
+    const std::int32_t* cells = store.raster_cells.get();
     std::int32_t max_x = store.max_x;
+    std::vector<std::int32_t> headers;
+    std::size_t run_count = 0;
     for (std::int32_t header = 1; cells[header] != -1;) {
-        std::int32_t value = cells[header];
-        std::int32_t k = header + 1;
-        std::int32_t w = header;
-        std::int32_t end = 0;
-        for (bool first = true; cells[k] >= 0; k += 2, w += 2, first = false) {
-            std::int32_t start = first ? cells[k] : end + cells[k];
-            end = first ? cells[k + 1] : end + cells[k + 1];
-            cells[w] = max_x - start;
-            cells[w + 1] = max_x - end;
-        }
-        cells[w] = value;
-        header = k;
+        headers.push_back(header);
+        std::int32_t end = group_end(cells, header);
+        run_count += static_cast<std::size_t>((end - header - 1) / 2);
+        header = end;
     }
-    std::int32_t group_cells = store.cell_count - 1;
-    std::int32_t low = top - group_cells;           // the lowest source cell
-    move_cells(cells, 1, low, group_cells);
+    std::size_t groups = headers.size();
+    std::vector<std::int64_t> column(groups + 1);
+    std::vector<std::int32_t> runs_left(groups);
+    std::vector<std::uint64_t> edges;
+    edges.reserve(2 * run_count);
+    auto edge = [](std::int64_t m, std::size_t group, bool run_end) {
+        return static_cast<std::uint64_t>(m) << 32 | static_cast<std::uint64_t>(group) << 1
+             | (run_end ? 1u : 0u);
+    };
+    column[0] = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::int32_t header = headers[groups - 1 - g];
+        column[g + 1] = column[g] + group_rows(cells[header]);
+        run_reader in(cells, header);
+        while (in.read()) {
+            edges.push_back(edge(max_x - in.end, g, false));
+            edges.push_back(edge(max_x - in.start, g, true));
+            ++runs_left[g];
+        }
+    }
+    std::sort(edges.begin(), edges.end());
 
+    // The source cells still to be read: two per run not passed, and the headers.
+    std::int64_t source_runs = static_cast<std::int64_t>(run_count);
+    std::int64_t source_headers = 0;
+    for (std::size_t g = 0; g < groups; ++g)
+        if (runs_left[g] > 0 || g == 0 || runs_left[g - 1] > 0)
+            ++source_headers;
+
+    group_colours black(groups);
     std::int64_t width = static_cast<std::int64_t>(store.max_x) - store.min_x;
     std::int32_t x_offset = store.min_y;
+    std::int32_t low = top - (store.cell_count - 1);     // the lowest source cell
     begin_rows(store, static_cast<std::int32_t>(right));
+    std::size_t e = 0;
     for (std::int64_t k = 0; k < width;) {
-        run_writer out(store, 4, low);
-        std::int64_t next = width;
-        std::int64_t column = 0;                    // of the result row
-        std::int32_t read = top - 1;
-        std::int32_t write = top - 1;
-        std::int32_t white_header = -1;             // the last group written, if it has no runs
-        while (read >= low) {
-            std::int32_t value = cells[read--];
-            std::int64_t n = group_rows(value);
-            std::int32_t slot = write--;
-            bool runs = false;
-            bool black = false;
-            while (read >= low && cells[read] >= 0) {
-                std::int32_t ms = cells[read];
-                std::int32_t me = cells[read - 1];
-                read -= 2;
-                if (!runs) {
-                    if (me <= k)
-                        continue;           // the columns have passed this run
-                    runs = true;
-                    black = ms <= k;
-                    next = std::min<std::int64_t>(next, black ? me : ms);
+        for (; e < edges.size() && static_cast<std::int64_t>(edges[e] >> 32) == k; ++e) {
+            std::size_t g = static_cast<std::size_t>(edges[e] >> 1 & 0x7fffffff);
+            black.flip(g);
+            if ((edges[e] & 1) != 0) {
+                --source_runs;
+                if (--runs_left[g] == 0) {
+                    // The group joins the stretches of groups without runs beside it.
+                    if (g > 0 && runs_left[g - 1] == 0)
+                        --source_headers;
+                    if (g + 1 < groups && runs_left[g + 1] == 0)
+                        --source_headers;
                 }
-                cells[write] = ms;
-                cells[write - 1] = me;
-                write -= 2;
             }
-            if (!runs && white_header >= 0) {
-                cells[white_header] = static_cast<std::int32_t>(cells[white_header] - n);
-                write = slot;
-            } else {
-                cells[slot] = value;
-                white_header = runs ? -1 : slot;
-            }
-            if (black && !out.add(column, column + n))
-                return out_of_room(store);
-            column += n;
         }
-        low = write + 1;
+        run_writer out(store, 4, low);
+        for (std::size_t s = black.next(0, true); s < groups; s = black.next(s, true)) {
+            std::size_t t = black.next(s, false);
+            if (!out.add(column[s], column[t]))
+                return out_of_room(store);
+            s = t;
+        }
+        low = static_cast<std::int32_t>(top - (2 * source_runs + source_headers));
         out.limit = low;
+        std::int64_t next = e < edges.size() ? std::min<std::int64_t>(edges[e] >> 32, width) : width;
         if (!out.finish_row(next - k))
             return out_of_room(store);
         k = next;

@@ -31,7 +31,9 @@ raster_outcome yreflect_raster(raster_store& store);
 
 // Reflects in the diagonal y = x: rows become columns. no_room with fewer than 4 free
 // cells to start with, or when the result comes within 4 cells of the source rows it
-// still has to read.
+// still has to read, counted as if they lay packed against the saved raster (the
+// source is read from memory of its own, a few bytes per cell, while the result is
+// written from the bottom of the store).
 raster_outcome xyexchange_raster(raster_store& store);
 
 // Makes every pixel a block of a columns and b rows (a, b >= 1), multiplying the
