@@ -15,20 +15,7 @@ bool ends_piece(std::uint8_t c)
     return c == carriage_return || c == line_feed || c == text_end_byte;
 }
 
-// Eight bytes of text in one word, the first byte of the eight in the lowest bits.
 constexpr std::uint64_t every_byte = 0x0101010101010101;
-
-std::uint64_t eight_bytes(const std::uint8_t* p)
-{
-    std::uint64_t w = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&w, p, sizeof w);
-    } else {
-        for (int k = 0; k < 8; ++k)
-            w |= std::uint64_t{p[k]} << (8 * k);
-    }
-    return w;
-}
 
 // The top bit of every byte of the word below 32 (the control characters, among them
 // both line ends and the end-of-text byte), possibly also of bytes of 32 above such a

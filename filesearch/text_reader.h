@@ -4,10 +4,26 @@
 // text. Lines may end with CR LF, CR alone or LF alone.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform.h"
+
+// Eight bytes of text in one word, the first of them in the lowest bits: the scans of
+// the text and of its lines look at eight characters at a time.
+inline std::uint64_t eight_bytes(const std::uint8_t* p)
+{
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (int k = 0; k < 8; ++k)
+            w |= std::uint64_t{p[k]} << (8 * k);
+    }
+    return w;
+}
 
 inline constexpr std::size_t text_buf_size = 1024;
 inline constexpr std::uint8_t text_end_byte = 26;

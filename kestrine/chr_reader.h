@@ -157,19 +157,6 @@ inline bool next_hex_byte(chr_reader& r)
     return next_hex_byte_at_edge(r);
 }
 
-// Eight characters of the line in one word, the first in the lowest bits.
-inline std::uint64_t eight_chars(const std::uint8_t* p)
-{
-    std::uint64_t w = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&w, p, sizeof w);
-    } else {
-        for (int k = 0; k < 8; ++k)
-            w |= std::uint64_t{p[k]} << (8 * k);
-    }
-    return w;
-}
-
 // How many of the characters from first up to end are c, counted from first. Rows are
 // mostly long runs of one character: they are counted eight at a time, so up to fifteen
 // bytes after end are looked at (and not counted).
@@ -178,9 +165,9 @@ inline int count_same_chars(const std::uint8_t* first, const std::uint8_t* end, 
     const std::uint64_t pattern = c * 0x0101010101010101;
     const std::uint8_t* p = first;
     while (p < end) {
-        std::uint64_t differs = eight_chars(p) ^ pattern;
+        std::uint64_t differs = eight_bytes(p) ^ pattern;
         if (differs == 0) {
-            differs = eight_chars(p + 8) ^ pattern;
+            differs = eight_bytes(p + 8) ^ pattern;
             p += 8;
         }
         if (differs != 0) {

@@ -42,10 +42,10 @@ int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int limit, whol
         // The digits of the current colour all through, sixteen at a time.
         std::uint64_t differs = 0;
         while (p < end) {
-            differs = eight_chars(p) ^ same;
+            differs = eight_bytes(p) ^ same;
             if (differs != 0)
                 break;
-            differs = eight_chars(p + 8) ^ same;
+            differs = eight_bytes(p + 8) ^ same;
             p += 8;
             if (differs != 0)
                 break;
