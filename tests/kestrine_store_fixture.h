@@ -429,6 +429,20 @@ inline raster_store store_with(const pixel_set& p, std::int32_t max_row = 4000)
     return store;
 }
 
+// Copies the current raster of from, its cells and its bounds, into store, whose cells
+// must hold it; the saved raster of store stays as it was.
+inline void copy_current_raster(const raster_store& from, raster_store& store)
+{
+    std::copy(from.raster_cells.get(), from.raster_cells.get() + from.cell_count + 1,
+              store.raster_cells.get());
+    store.cell_count = from.cell_count;
+    store.max_x = from.max_x;
+    store.min_x = from.min_x;
+    store.x_offset = from.x_offset;
+    store.max_y = from.max_y;
+    store.min_y = from.min_y;
+}
+
 // Puts the pixels into a store that may be too small to build them in, through a roomy
 // one; false when they do not fit below the saved raster.
 inline bool put_into(raster_store& store, const pixel_set& p)
@@ -436,14 +450,7 @@ inline bool put_into(raster_store& store, const pixel_set& p)
     raster_store roomy = store_with(p, largest_max_row);
     if (roomy.max_x != 0 && roomy.cell_count > store.global_start - 2)
         return false;
-    std::copy(roomy.raster_cells.get(), roomy.raster_cells.get() + roomy.cell_count + 1,
-              store.raster_cells.get());
-    store.cell_count = roomy.cell_count;
-    store.max_x = roomy.max_x;
-    store.min_x = roomy.min_x;
-    store.x_offset = roomy.x_offset;
-    store.max_y = roomy.max_y;
-    store.min_y = roomy.min_y;
+    copy_current_raster(roomy, store);
     return true;
 }
 
@@ -453,13 +460,6 @@ inline raster_store store_with_free_cells(const pixel_set& p, std::int32_t free_
     raster_store roomy = store_with(p, largest_max_row);
     raster_store store;
     allocate_store(store, roomy.cell_count + free_cells);
-    std::copy(roomy.raster_cells.get(), roomy.raster_cells.get() + roomy.cell_count + 1,
-              store.raster_cells.get());
-    store.cell_count = roomy.cell_count;
-    store.max_x = roomy.max_x;
-    store.min_x = roomy.min_x;
-    store.x_offset = roomy.x_offset;
-    store.max_y = roomy.max_y;
-    store.min_y = roomy.min_y;
+    copy_current_raster(roomy, store);
     return store;
 }

@@ -120,13 +120,8 @@ raster_store copy_of(const raster_store& store)
 {
     raster_store c;
     allocate_store(c, store.max_row);
+    copy_current_raster(store, c);
     std::copy(store.raster_cells.get(), store.raster_cells.get() + store.max_row + 1, c.raster_cells.get());
-    c.cell_count = store.cell_count;
-    c.max_x = store.max_x;
-    c.min_x = store.min_x;
-    c.x_offset = store.x_offset;
-    c.max_y = store.max_y;
-    c.min_y = store.min_y;
     c.global_start = store.global_start;
     c.global_width = store.global_width;
     c.global_x_offset = store.global_x_offset;
@@ -217,13 +212,7 @@ raster_store store_of(const raster_store& roomy, std::int32_t free_cells, std::i
 {
     raster_store store;
     allocate_store(store, roomy.cell_count + free_cells);
-    std::copy(roomy.raster_cells.get(), roomy.raster_cells.get() + roomy.cell_count + 1, store.raster_cells.get());
-    store.cell_count = roomy.cell_count;
-    store.max_x = roomy.max_x;
-    store.min_x = roomy.min_x;
-    store.x_offset = roomy.x_offset;
-    store.max_y = roomy.max_y;
-    store.min_y = roomy.min_y;
+    copy_current_raster(roomy, store);
     if (shift > 0) {
         std::int32_t* cells = store.raster_cells.get();
         for (std::int32_t k = 1; k < store.cell_count; ++k)
