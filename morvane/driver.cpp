@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fixed_point.h"
-#include "pk_specials.h"
+#include "pk_file_ends.h"
 #include "program_help.h"
 #include "program_stop.h"
 #include "pxl_format.h"

@@ -1,4 +1,4 @@
-#include "pk_specials.h"
+#include "pk_file_ends.h"
 
 #include <string>
 #include <string_view>
