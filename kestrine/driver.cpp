@@ -3,16 +3,15 @@
 #include "chr_lists.h"
 #include "pk_format.h"
 #include "pk_output.h"
-#include "program_help.h"
+#include "program_start.h"
 #include "program_stop.h"
 #include "run_files.h"
 #include "terminal.h"
 
 namespace {
 
-constexpr const char* banner = "This is Kestrine, Version 1.1/Halvern 2.2";
-constexpr const char* usage = "Usage:  Kestrine [<chr> [<pk>]]";
-constexpr program_help help{banner, usage, "kestrine",
+constexpr program_help help{"This is Kestrine, Version 1.1/Halvern 2.2",
+                            "Usage:  Kestrine [<chr> [<pk>]]", "kestrine",
                             "Compiles CHR text into a PK font, with the widths of the font's TFM file.",
                             ".chr", ".pk"};
 
@@ -36,18 +35,10 @@ void open_files(kestrine_run& run)
 // False after the usage line (no input name given).
 bool start_up(kestrine_run& run, int argc, char** argv)
 {
-    term_line(banner);
     // Free memory means little here: the store takes the largest size it can use.
-    if (!allocate_store(run.store, largest_max_row)) {
-        term_line("Not enough memory for Kestrine");
-        stop_program(exit_fatal);
-    }
-    run.names = make_file_names(argc, argv);
-    if (!get_input_name(run.names, ".chr")) {
-        term_line(usage);
+    require_memory(allocate_store(run.store, largest_max_row), "Not enough memory for Kestrine");
+    if (!settle_file_names(run.names, argc, argv, help))
         return false;
-    }
-    get_output_name(run.names, 2, ".pk");
     build_char_to_code(run.reader);
     for (int c = 0; c < 256; ++c) {
         run.chars.char_seen[c] = false;
@@ -99,9 +90,8 @@ void cant_happen(kestrine_run& run, const char* what)
 
 void run_kestrine(kestrine_run& run, int argc, char** argv)
 {
-    if (answer_help_or_version(argc, argv, help))
+    if (!begin_run(argc, argv, help, run.search))
         return;
-    search_setup(run.search, argc > 0 ? argv[0] : "");
     if (!start_up(run, argc, argv))
         return;
     init_property_names(run.properties);

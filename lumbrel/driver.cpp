@@ -7,16 +7,15 @@
 #include "write_character.h"
 #include "fixed_point.h"
 #include "pk_format.h"
-#include "program_help.h"
+#include "program_start.h"
 #include "program_stop.h"
 #include "run_files.h"
 #include "terminal.h"
 
 namespace {
 
-constexpr const char* banner = "This is Lumbrel, Version 1.1/Halvern 2.2";
-constexpr const char* usage = "Usage:  Lumbrel [<pk> [<chr>]]";
-constexpr program_help help{banner, usage, "lumbrel",
+constexpr program_help help{"This is Lumbrel, Version 1.1/Halvern 2.2",
+                            "Usage:  Lumbrel [<pk> [<chr>]]", "lumbrel",
                             "Turns a PK font into CHR text, checked against the font's TFM file.",
                             ".pk", ".chr"};
 constexpr const char* header_comment = "(COMMENT Lumbrel 1.1 output)";
@@ -249,20 +248,12 @@ void pk_too_big(lumbrel_run& run)
 
 void run_lumbrel(lumbrel_run& run, int argc, char** argv)
 {
-    if (answer_help_or_version(argc, argv, help))
+    if (!begin_run(argc, argv, help, run.search))
         return;
-    search_setup(run.search, argc > 0 ? argv[0] : "");
-    term_line(banner);
-    if (!allocate_pk_window(run.window) || !allocate_run_list(run.runs)) {
-        term_line("Not enough memory for Lumbrel");
-        stop_program(exit_fatal);
-    }
-    run.names = make_file_names(argc, argv);
-    if (!get_input_name(run.names, ".pk")) {
-        term_line(usage);
+    require_memory(allocate_pk_window(run.window) && allocate_run_list(run.runs),
+                   "Not enough memory for Lumbrel");
+    if (!settle_file_names(run.names, argc, argv, help))
         return;
-    }
-    get_output_name(run.names, 2, ".chr");
     initialise(run);
     open_font_files(run);
     open_chr_file(run);

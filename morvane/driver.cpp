@@ -5,7 +5,7 @@
 
 #include "fixed_point.h"
 #include "pk_file_ends.h"
-#include "program_help.h"
+#include "program_start.h"
 #include "program_stop.h"
 #include "pxl_format.h"
 #include "pxl_loading.h"
@@ -17,9 +17,8 @@
 
 namespace {
 
-constexpr const char* banner = "This is Morvane, Version 2.3/Halvern 2.2";
-constexpr const char* usage = "Usage:  Morvane [<pxl [<pk>]]";
-constexpr program_help help{banner, usage, "morvane",
+constexpr program_help help{"This is Morvane, Version 2.3/Halvern 2.2",
+                            "Usage:  Morvane [<pxl [<pk>]]", "morvane",
                             "Turns a PXL font into a PK font, with the widths of the font's TFM file.",
                             ".pxl", ".pk"};
 
@@ -78,20 +77,11 @@ void fatal_font_error(morvane_run& run, std::string_view text)
 
 void run_morvane(morvane_run& run, int argc, char** argv)
 {
-    if (answer_help_or_version(argc, argv, help))
+    if (!begin_run(argc, argv, help, run.search))
         return;
-    search_setup(run.search, argc > 0 ? argv[0] : "");
-    term_line(banner);
-    if (!allocate_cell_memory(run)) {
-        term_line("Not enough memory for Morvane");
-        stop_program(exit_fatal);
-    }
-    run.names = make_file_names(argc, argv);
-    if (!get_input_name(run.names, ".pxl")) {
-        term_line(usage);
+    require_memory(allocate_cell_memory(run), "Not enough memory for Morvane");
+    if (!settle_file_names(run.names, argc, argv, help))
         return;
-    }
-    get_output_name(run.names, 2, ".pk");
     build_ascii_map(run);
     build_raster_tables(run.tables);
     run.chars_done = 0;

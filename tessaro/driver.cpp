@@ -7,7 +7,7 @@
 #include "fixed_point.h"
 #include "pk_format.h"
 #include "pk_input.h"
-#include "program_help.h"
+#include "program_start.h"
 #include "program_stop.h"
 #include "pxl_writer.h"
 #include "run_files.h"
@@ -16,17 +16,11 @@
 namespace {
 
 constexpr std::int32_t max_small_code = pxl_small_entries - 1;   // 127
-constexpr const char* banner = "This is Tessaro, Version 2.3/Halvern 2.2";
-constexpr const char* usage = "Usage:  Tessaro [-s] [<pk> [<pxl>]]";
-constexpr program_help help{banner, usage, "tessaro", "Turns a PK font into a PXL font.",
+constexpr program_help help{"This is Tessaro, Version 2.3/Halvern 2.2",
+                            "Usage:  Tessaro [-s] [<pk> [<pxl>]]", "tessaro",
+                            "Turns a PK font into a PXL font.",
                             ".pk", ".pxl", "-s",
                             "only codes 0 to 127, in a directory of exactly 128 entries", false};
-
-void start_up(tessaro_run& run, int argc, char** argv)
-{
-    term_line(banner);
-    run.names = make_file_names(argc, argv);
-}
 
 // The option "-s" counts only when it is the one option given.
 bool small_directory_asked(const file_names& names)
@@ -186,14 +180,10 @@ void bad_pk(tessaro_run& run, std::string_view text)
 
 void run_tessaro(tessaro_run& run, int argc, char** argv)
 {
-    if (answer_help_or_version(argc, argv, help))
+    if (!begin_run(argc, argv, help))
         return;
-    start_up(run, argc, argv);
-    if (!get_input_name(run.names, ".pk")) {
-        term_line(usage);
+    if (!settle_file_names(run.names, argc, argv, help))
         return;
-    }
-    get_output_name(run.names, 2, ".pxl");
     run.small_directory = small_directory_asked(run.names);
     run.directory.fill(pxl_char_entry{});
     run.max_code = run.small_directory ? max_small_code : -1;
