@@ -212,32 +212,32 @@ std::int64_t write_char_header(byte_file& pk, const pk_char_fields& f, pk_form f
 
 namespace {
 
-// Nybbles into bytes, high half first; a byte is written when its low half arrives,
-// and a last high half alone at the end with a low half of 0.
+// Nybbles into bytes, high half first. They are gathered in one word, up to sixteen,
+// and written out as whole bytes when the word is full; a last high half alone at the
+// end is written with a low half of 0.
 struct nybble_writer {
     byte_file& pk;
-    int held = -1;  // the high half waiting for its low half
+    std::uint64_t held = 0;  // the nybbles not yet written, the last in the lowest bits
+    int count = 0;           // how many
 };
 
-void put_nybble(nybble_writer& out, std::int64_t v)
+// Writes the whole bytes held, keeping at most one nybble.
+void write_held_bytes(nybble_writer& out)
 {
-    if (out.held < 0) {
-        out.held = static_cast<int>(v);
-    } else {
-        put_byte(out.pk, static_cast<std::uint8_t>(16 * out.held + v));
-        out.held = -1;
+    while (out.count >= 2) {
+        out.count -= 2;
+        put_byte(out.pk, static_cast<std::uint8_t>(out.held >> (4 * out.count)));
     }
+    out.held &= (std::uint64_t{1} << (4 * out.count)) - 1;
 }
 
-// Two nybbles at once, the high one in the high half of pair.
-void put_nybble_pair(nybble_writer& out, int pair)
+// The k nybbles of v (1 <= k <= 15), the most significant first.
+void put_nybbles(nybble_writer& out, std::uint64_t v, int k)
 {
-    if (out.held < 0) {
-        put_byte(out.pk, static_cast<std::uint8_t>(pair));
-    } else {
-        put_byte(out.pk, static_cast<std::uint8_t>(16 * out.held + (pair >> 4)));
-        out.held = pair & 15;
-    }
+    if (out.count + k > 16)
+        write_held_bytes(out);
+    out.held = (out.held << (4 * k)) | v;
+    out.count += k;
 }
 
 // A run count (or the value of a repeat count) as a packed number.
@@ -245,20 +245,17 @@ void put_packed_number(nybble_writer& out, std::int64_t j, int dyn_f)
 {
     const std::int64_t m = two_nybble_limit(dyn_f);
     if (j <= dyn_f) {
-        put_nybble(out, j);
+        put_nybbles(out, static_cast<std::uint64_t>(j), 1);
     } else if (j <= m) {
         // v = j - dyn_f - 1 as the nybbles v div 16 + dyn_f + 1 and v mod 16, which
         // make the byte v + 16 (dyn_f + 1).
-        put_nybble_pair(out, static_cast<int>(j) + 15 * (dyn_f + 1));
+        put_nybbles(out, static_cast<std::uint64_t>(j + 15 * (dyn_f + 1)), 2);
     } else {
         // A large number: v has d >= 2 hexadecimal digits; d - 1 zeros, then the digits,
-        // the most significant first.
+        // the most significant first. A count fits in 32 bits, so d is at most 8.
         const std::uint64_t v = static_cast<std::uint64_t>(j - m + 15);
         const int digits = (std::bit_width(v) + 3) / 4;
-        for (int k = 1; k < digits; ++k)
-            put_nybble(out, 0);
-        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-            put_nybble(out, static_cast<std::int64_t>((v >> shift) & 15));
+        put_nybbles(out, v, 2 * digits - 1);
     }
 }
 
@@ -270,15 +267,16 @@ void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t 
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t e = counts[i];
         if (e == -1) {
-            put_nybble(out, 15);
+            put_nybbles(out, 15, 1);
         } else if (e < 0) {
-            put_nybble(out, 14);
+            put_nybbles(out, 14, 1);
             put_packed_number(out, -e, dyn_f);
         } else {
             put_packed_number(out, e, dyn_f);
         }
     }
-    if (out.held >= 0)
+    write_held_bytes(out);
+    if (out.count == 1)
         put_byte(pk, static_cast<std::uint8_t>(16 * out.held));
 }
 

@@ -551,6 +551,22 @@ old_row look_at_old_row(const cell_rows& old, std::int64_t global_start)
     return a;
 }
 
+// The old raster's next row, or none once it has ended; the room's limit while the row
+// is merged, everything from its group up being still to be read.
+old_row next_old_row(merge_state& m)
+{
+    const std::int32_t global_start = m.store->global_start;
+    old_row a;
+    if (m.old.ended) {
+        a.reread_after = global_start;
+        m.reread = global_start;
+    } else {
+        a = look_at_old_row(m.old, global_start);
+        m.reread = m.old.group - 1;
+    }
+    return a;
+}
+
 // Passes over the n rows of the old raster that the merged row stands for.
 void pass_old_rows(cell_rows& old, const old_row& a, std::int64_t n)
 {
@@ -1001,6 +1017,161 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     return line_merge::merged;
 }
 
+// The first byte of the line after the one at line (length bytes, then its line end),
+// as read_line_end passes over the line end.
+const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
+                                   const std::uint8_t* block_end)
+{
+    const std::uint8_t* next = line + length + 1;
+    if (line[length] == carriage_return && next < block_end && *next == line_feed)
+        ++next;
+    return next;
+}
+
+// After merge_row_line has merged a row line: the row lines after it in the block,
+// merged one after the other as merge_row_line would merge each of them in turn, as long
+// as each is merged (rather than left to the usual way or found with no room) and has
+// the indentation of the first of them, one that take_line reads without a word. The
+// reader only moves at the end, over all of them at once (pass_lines, then take_line
+// for the last), which leaves it as taking them one by one would; a line that is not
+// merged here is left for merge_row_line, the state as it expects it.
+line_merge merge_following_lines(kestrine_run& run, merge_state& m)
+{
+    chr_reader& r = run.reader;
+    raster_source& src = m.src;
+    raster_store& s = *m.store;
+    whole_row& row = src.line_row;
+    const std::uint8_t* first = nullptr;
+    const std::size_t ahead = next_line_ahead(r, first);
+    if (ahead == 0 || m.last_line == nullptr)
+        return line_merge::merged;
+    const std::uint8_t* const block_end = first + ahead;
+    const std::uint32_t block = r.chr_file.position;
+    bool last_in_block = block == m.last_block;
+    const std::int64_t steady =
+        r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
+    int indentation = -1;                 // the lines' own, once the first is merged
+    const std::uint8_t* line = first;     // the next line
+    const std::uint8_t* final = nullptr;  // the last line merged
+    int final_length = 0;
+    std::int64_t merged = 0;
+    line_merge outcome = line_merge::merged;
+    auto quiet = [&](int k) {
+        return (indentation < 0 || k == indentation) && (k >= chr_piece_size || k == steady);
+    };
+    while (line < block_end) {
+        const bool a_ended = m.old.ended;
+        const old_row a = next_old_row(m);
+        const std::size_t left = static_cast<std::size_t>(block_end - line);
+
+        // A line that repeats the one merged last.
+        const std::size_t last_length = static_cast<std::size_t>(m.last_length);
+        bool repeated = false;
+        if (last_in_block && left >= last_length &&
+            std::memcmp(line, m.last_line, last_length) == 0) {
+            const std::uint8_t after = line[last_length];
+            if ((after == carriage_return || after == line_feed || after == text_end_byte) &&
+                !(last_length == left && after != text_end_byte)) {
+                if (after == text_end_byte || !quiet(m.last_indentation))
+                    break;
+                repeated = true;
+            }
+        }
+        row_line info;
+        if (repeated) {
+            info.length = m.last_length;
+            info.indentation = m.last_indentation;
+            if ((a_ended ? nullptr : a.pairs) == m.last_pairs) {
+                // The same old row as under the line before: one more row of the last
+                // group, with the lines after it that repeat it as well.
+                const std::int64_t runs = a.count + row.count;
+                if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
+                    break;
+                std::int64_t most = std::min(largest_coordinate - m.rows,
+                                             s.max_y - m.rows + largest_coordinate);
+                if (!a_ended)
+                    most = std::min(most, a.repeats + 1);
+                if (most < 1)
+                    break;
+                const std::uint8_t* last = line;
+                std::int64_t lines = 1;
+                while (lines < most) {
+                    const std::uint8_t* next = after_line_end(last, info.length, block_end);
+                    if (last[info.length] == text_end_byte || next + info.length >= block_end ||
+                        std::memcmp(next, m.last_line, last_length) != 0 ||
+                        (next[info.length] != carriage_return && next[info.length] != line_feed))
+                        break;
+                    last = next;
+                    ++lines;
+                }
+                std::int32_t* const cells = s.raster_cells.get();
+                cells[s.group_start] = static_cast<std::int32_t>(
+                    static_cast<std::int64_t>(cells[s.group_start]) - lines);
+                s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - lines);
+                m.rows += lines;
+                if (!a_ended) {
+                    m.reread = a.reread_after;
+                    pass_old_rows(m.old, a, lines);
+                }
+                indentation = info.indentation;
+                final = last;
+                final_length = info.length;
+                merged += lines;
+                m.last_line = last;
+                last_in_block = true;
+                line = after_line_end(last, info.length, block_end);
+                continue;
+            }
+            // Over another old row: merged as usual, the line's runs known already.
+        } else {
+            info = look_at_row_line_in(r, row, line, left);
+            if (info.length == 0 || !quiet(info.indentation))
+                break;
+        }
+        const std::int64_t runs = a.count + row.count;
+        if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
+            break;
+        const std::int64_t a_end = a.end;
+        const std::int64_t end =
+            row.count == 0 ? a_end : std::max(a_end, src.row_origin + row.end[row.count - 1]);
+        if (end > INT32_MAX || s.x_offset + end > largest_coordinate ||
+            m.rows + 1 > largest_coordinate || s.max_y - m.rows - 1 < -largest_coordinate)
+            break;
+        if (line[info.length] == text_end_byte)
+            break;  // the last line of the text: merge_row_line takes it
+        indentation = info.indentation;
+        final = line;
+        final_length = info.length;
+        ++merged;
+        write_union(m, a, row);
+        m.reread = a_ended ? s.global_start : a.reread_after;
+        if (!emit_row_end(m, 1)) {
+            outcome = line_merge::no_room;
+            break;
+        }
+        m.last_line = line;
+        m.last_pairs = a_ended ? nullptr : a.pairs;
+        m.last_length = info.length;
+        m.last_indentation = info.indentation;
+        last_in_block = true;
+        if (!a_ended)
+            pass_old_rows(m.old, a, 1);
+        line = after_line_end(line, info.length, block_end);
+    }
+    if (merged == 0)
+        return outcome;
+    // The reader over the lines merged, as take_line would have taken them.
+    if (merged > 1)
+        pass_lines(r, static_cast<std::size_t>(final - first), merged - 1, indentation);
+    take_line(r, static_cast<std::size_t>(final_length), indentation);
+    r.scan_char = ' ';
+    r.string_byte = row.hex ? 0 : '\'';
+    src.row_pos = src.row_origin;
+    src.repeats = 0;
+    m.last_block = block;
+    return outcome;
+}
+
 // The source's next row, when it is a whole row (read_row_item has found it).
 bool whole_row_ahead(kestrine_run& run, raster_source& src)
 {
@@ -1033,7 +1204,6 @@ bool merge_row_items(kestrine_run& run, merge_state& m, const old_row& a, row_it
 // rows); rows that are alike in both streams are merged once and ended together.
 bool merge_rows(kestrine_run& run, merge_state& m)
 {
-    raster_store& s = *m.store;
     row_item b = end_of_stream;
     bool b_ended = false;
     for (;;) {
@@ -1044,18 +1214,16 @@ bool merge_rows(kestrine_run& run, merge_state& m)
                 m.src.row_state -= copied;
         }
         const bool a_ended = m.old.ended;
-        old_row a;
-        if (a_ended)
-            a.reread_after = s.global_start;
-        else
-            a = look_at_old_row(m.old, s.global_start);
-        m.reread = a_ended ? s.global_start : m.old.group - 1;
+        const old_row a = next_old_row(m);
         if (!b_ended) {
             const line_merge line = merge_row_line(run, m, a, a_ended);
             if (line == line_merge::no_room)
                 return false;
-            if (line == line_merge::merged)
+            if (line == line_merge::merged) {
+                if (merge_following_lines(run, m) == line_merge::no_room)
+                    return false;
                 continue;
+            }
         }
         bool b_runs = false;
         if (!b_ended && whole_row_ahead(run, m.src) && merge_whole_row(run.reader, m, a)) {

@@ -145,8 +145,14 @@ row_line look_at_row_line(const chr_reader& r, whole_row& row)
 
 row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_t*& first)
 {
-    row_line line;
     const std::size_t ahead = next_line_ahead(r, first);
+    return look_at_row_line_in(r, row, first, ahead);
+}
+
+row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uint8_t* first,
+                             std::size_t ahead)
+{
+    row_line line;
     if (ahead == 0)
         return line;
     const int available = static_cast<int>(ahead);

@@ -47,6 +47,10 @@ struct row_line {
 row_line look_at_row_line(const chr_reader& r, whole_row& row);
 // The same, first pointing at the line's first byte in the block when it is a row line.
 row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_t*& first);
+// The same for a line further on in the block: first is its first byte, ahead the bytes
+// of the block from there.
+row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uint8_t* first,
+                             std::size_t ahead);
 
 // The next line as a whole row, when it is a row line: then the line is read (as
 // next_char would, up to the row's H or opening quote) and true. False, and nothing

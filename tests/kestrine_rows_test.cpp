@@ -169,12 +169,15 @@ TEST(KestrineRows, EveryLayoutOfTheRowsGivesTheSameFont)
 TEST(KestrineRows, AStoreFullInTheMiddleOfARowShowsWhereItsReadingStands)
 {
     // Rows that differ from their neighbours take three cells each; the last row, with
-    // many runs, finds the store full after some of them.
-    auto filled = [](int rows, const std::string& last_line) {
-        std::string chr = preamble_lists + "(CHARACTER C A\n(RASTER D 0 D 0\n";
+    // many runs, finds the store full after some of them. The rows before it stand at
+    // the line's start, or indented as consistently as the lines before them, which
+    // are then read many lines at a time.
+    auto filled = [](int rows, const std::string& last_line, bool indented) {
+        std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 0\n";
+        const std::string indentation = indented ? "      " : "";
         for (int k = 1; k <= rows; ++k)
-            chr += k % 2 ? "'*'\n" : "' *'\n";
-        return chr + last_line + "\n))\n";
+            chr += indentation + (k % 2 ? "'*'\n" : "' *'\n");
+        return chr + last_line + "\n" + indentation + "))\n";
     };
     const std::string too_large = "Sorry, this raster was too large for me [max_row=65535]";
     const std::string junk = "Junk after property value will be ignored";
@@ -200,15 +203,18 @@ TEST(KestrineRows, AStoreFullInTheMiddleOfARowShowsWhereItsReadingStands)
          "..." + quoted_line.substr(118, 23), quoted_line.substr(141, 36) + "...", 1},
     };
     for (const Case& c : cases) {
-        const outcome o = run_kestrine(filled(c.rows, c.last_line));
-        const int line = c.rows + 7;
-        const std::size_t later = static_cast<std::size_t>(c.junk_later);
-        EXPECT_EQ(o.run.exit_code, 0) << c.what;
-        const std::string junk_taken = c.taken + c.rest.substr(0, later);
-        EXPECT_EQ(o.run.output, banner + "'101 \n" + at(too_large, line, c.taken, c.rest) +
-                                    at(junk, line, junk_taken, c.rest.substr(later)) + ".\n")
-            << c.what;
-        EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
+        for (const bool indented : {false, true}) {
+            const outcome o = run_kestrine(filled(c.rows, c.last_line, indented));
+            const int line = c.rows + 7;
+            const std::size_t later = static_cast<std::size_t>(c.junk_later);
+            EXPECT_EQ(o.run.exit_code, 0) << c.what;
+            const std::string junk_taken = c.taken + c.rest.substr(0, later);
+            EXPECT_EQ(o.run.output, banner + "'101 \n" + at(too_large, line, c.taken, c.rest) +
+                                        at(junk, line, junk_taken, c.rest.substr(later)) +
+                                        ".\n")
+                << c.what << (indented ? ", indented" : "");
+            EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
+        }
     }
 }
 
@@ -321,25 +327,29 @@ TEST(KestrineRows, AStoreFullAtARepeatedRowLineStopsAsAtAnyOther)
     EXPECT_EQ(o.out_file, pk_with(empty_a));
 }
 
-TEST(KestrineRows, ARepeatedRowLineMovedDeeperIsWarnedAboutOnce)
+TEST(KestrineRows, ARowLineMovedDeeperIsWarnedAboutOnce)
 {
-    // Twelve rows as consistently indented as the lines before them, then the same row
-    // more deeply indented: the first of those is reported, the next ones set the new
-    // indentation.
-    const std::string row = "H0FF00F";
-    std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 9";
-    std::string same = chr;
-    for (int k = 0; k < 16; ++k) {
-        chr += (k < 12 ? "\n      " : "\n        ") + row;
-        same += "\n      " + row;
+    // Twelve rows as consistently indented as the lines before them, then rows more
+    // deeply indented: the first of those is reported, the next ones set the new
+    // indentation. The rows all alike (each line repeating the one before), or two
+    // rows taking turns.
+    for (const bool alike : {true, false}) {
+        const std::string rows[2] = {"H0FF00F", alike ? "H0FF00F" : "HF0F0FF"};
+        std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 9";
+        std::string same = chr;
+        for (int k = 0; k < 16; ++k) {
+            chr += (k < 12 ? "\n      " : "\n        ") + rows[k % 2];
+            same += "\n      " + rows[k % 2];
+        }
+        const outcome o = run_kestrine(chr + "))\n");
+        const outcome expected = run_kestrine(same + "))\n");
+        EXPECT_EQ(o.run.exit_code, 0);
+        EXPECT_EQ(o.run.output,
+                  banner + "'101 \n" +
+                      at("Warning: Inconsistent indentation; you are at parenthesis level 2",
+                         19, "        ", rows[0] + " ") +
+                      ".\n")
+            << (alike ? "rows alike" : "rows taking turns");
+        EXPECT_EQ(o.out_file, expected.out_file);
     }
-    const outcome o = run_kestrine(chr + "))\n");
-    const outcome expected = run_kestrine(same + "))\n");
-    EXPECT_EQ(o.run.exit_code, 0);
-    EXPECT_EQ(o.run.output,
-              banner + "'101 \n" +
-                  at("Warning: Inconsistent indentation; you are at parenthesis level 2", 19,
-                     "        ", row + " ") +
-                  ".\n");
-    EXPECT_EQ(o.out_file, expected.out_file);
 }
