@@ -113,6 +113,21 @@ inline void put_byte(byte_file& f, std::uint8_t b)
     f.buffer[f.index++] = b;
 }
 
+// The eight bytes of w, the most significant first, as eight calls of put_byte would
+// write them: the buffer goes out at the same points.
+inline void put_eight_bytes(byte_file& f, std::uint64_t w)
+{
+    if (f.index + 8 > byte_file::records_per_buffer) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            put_byte(f, static_cast<std::uint8_t>(w >> shift));
+        return;
+    }
+    std::uint8_t* p = f.buffer.get() + f.index;
+    for (int k = 0; k < 8; ++k)
+        p[k] = static_cast<std::uint8_t>(w >> (56 - 8 * k));
+    f.index += 8;
+}
+
 inline void put_word(word_file& f, std::int32_t value)
 {
     if (f.index == word_file::records_per_buffer)

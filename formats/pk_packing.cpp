@@ -212,30 +212,33 @@ std::int64_t write_char_header(byte_file& pk, const pk_char_fields& f, pk_form f
 
 namespace {
 
-// Nybbles into bytes, high half first. They are gathered in one word, up to sixteen,
-// and written out as whole bytes when the word is full; a last high half alone at the
-// end is written with a low half of 0.
+// Nybbles into bytes, high half first. They are gathered in one word, sixteen at a
+// time, and each full word is written as eight bytes; at the end the nybbles left are
+// written as bytes, a last high half alone with a low half of 0.
 struct nybble_writer {
     byte_file& pk;
     std::uint64_t held = 0;  // the nybbles not yet written, the last in the lowest bits
-    int count = 0;           // how many
+    int count = 0;           // how many (0 to 15)
 };
 
-// Writes the whole bytes held, keeping at most one nybble.
-void write_held_bytes(nybble_writer& out)
+// The k nybbles of v that fill the word up (16 - count <= k <= 15, so count >= 1): the
+// first of them complete it and it is written, the others begin the next word.
+void put_nybbles_to_full_word(nybble_writer& out, std::uint64_t v, int k)
 {
-    while (out.count >= 2) {
-        out.count -= 2;
-        put_byte(out.pk, static_cast<std::uint8_t>(out.held >> (4 * out.count)));
-    }
-    out.held &= (std::uint64_t{1} << (4 * out.count)) - 1;
+    const int room = 16 - out.count;
+    const int rest = k - room;
+    put_eight_bytes(out.pk, (out.held << (4 * room)) | (v >> (4 * rest)));
+    out.held = v & ((std::uint64_t{1} << (4 * rest)) - 1);
+    out.count = rest;
 }
 
 // The k nybbles of v (1 <= k <= 15), the most significant first.
-void put_nybbles(nybble_writer& out, std::uint64_t v, int k)
+inline void put_nybbles(nybble_writer& out, std::uint64_t v, int k)
 {
-    if (out.count + k > 16)
-        write_held_bytes(out);
+    if (out.count + k >= 16) {
+        put_nybbles_to_full_word(out, v, k);
+        return;
+    }
     out.held = (out.held << (4 * k)) | v;
     out.count += k;
 }
@@ -275,9 +278,11 @@ void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t 
             put_packed_number(out, e, dyn_f);
         }
     }
-    write_held_bytes(out);
-    if (out.count == 1)
-        put_byte(pk, static_cast<std::uint8_t>(16 * out.held));
+    // The nybbles left, padded to a whole byte.
+    const int bytes = (out.count + 1) / 2;
+    const std::uint64_t padded = out.held << (4 * (out.count % 2));
+    for (int k = bytes - 1; k >= 0; --k)
+        put_byte(pk, static_cast<std::uint8_t>(padded >> (8 * k)));
 }
 
 // The rows are made from the runs one after the other. A repeat count met in a row

@@ -83,6 +83,41 @@ TEST(RecordFile, WritesBigEndianWordsAcrossBuffers)
     EXPECT_EQ(bytes.substr(11996), std::string("\x00\x00\x05\xDB", 4));
 }
 
+TEST(RecordFile, EightBytesAtOnceGoOutAsEightSingleBytes)
+{
+    // Words written after a few single bytes, so that one of them meets the end of the
+    // buffer at every place: the same file, and the same part of it written when the
+    // run stops before closing it.
+    temp_dir dir;
+    const std::uint64_t word = 0x0123456789ABCDEFu;
+    for (int before = 0; before < 9; ++before) {
+        for (const bool closed : {false, true}) {
+            for (const bool at_once : {false, true}) {
+                byte_file f;
+                assign_file(f, dir / (at_once ? "words" : "bytes"));
+                ASSERT_TRUE(open_write(f));
+                for (int k = 0; k < before; ++k)
+                    put_byte(f, static_cast<std::uint8_t>(k));
+                for (std::size_t n = 0; n < file_buffer_size / 8 + 2; ++n) {
+                    if (at_once)
+                        put_eight_bytes(f, word + n);
+                    else
+                        for (int shift = 56; shift >= 0; shift -= 8)
+                            put_byte(f, static_cast<std::uint8_t>((word + n) >> shift));
+                }
+                if (closed)
+                    close_file(f);
+            }
+            EXPECT_EQ(read_file(dir / "words"), read_file(dir / "bytes"))
+                << before << " bytes before, " << (closed ? "closed" : "stopped");
+        }
+    }
+    const std::string start("\x00\x01\x02\x03\x04\x05\x06\x07"
+                            "\x01\x23\x45\x67\x89\xAB\xCD\xEF",
+                            16);
+    EXPECT_EQ(read_file(dir / "words").substr(0, 16), start);
+}
+
 TEST(RecordFile, StopLeavesOnlyFlushedOutput)
 {
     temp_dir dir;
