@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Kestrine of the working tree against Kestrine of an earlier revision, on mutated CHR files.
+
+    python3 tests/fuzz/kestrine_differential.py REV [--count N] [--seed S]
+                                                [--fonts F,...] [--work DIR]
+
+A change meant to make Kestrine faster must leave what it does exactly as it was: the
+PK bytes, the terminal lines and the exit code, on good and on damaged CHR files alike.
+This script builds Kestrine twice (Release): from REV (git archive, so the repository is
+left as it is) and from the working tree, uncommitted changes included. It has Lumbrel
+write the CHR files of real fonts (the test fonts of tests/fonts/make_fonts.sh, made in
+build/test-fonts by tests/run.sh, or made here when they are not there), then damages
+copies of them in the ways a hand edit or a broken file would and in the ways that reach
+the raster merging: digits and characters changed, lines deleted, repeated, split,
+swapped, cut short or indented anew, CR before LF, new rows in both forms (rows of more
+than 256 runs and lines longer than the reader's block among them), further RASTER
+lists over a character, raster commands and SKIPs inserted, coordinates changed. Each
+file goes through both builds in directories of their own beside the font's TFM file;
+any difference is reported and the file kept in WORK/differences.
+
+Exits 0 when every file gave the same result, 1 when one did not, 2 on bad arguments.
+Runs on the machine tests/run.sh sets up (cmake, g++, the TeX tools for the fonts).
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HEX = b'0123456789ABCDEFabcdef'
+COMMANDS = [b'(SHIFT D 3 D -2)', b'(CLEAN)', b'(SAVE)', b'(COPY D 5 D 5)', b'(XREFLECT)',
+            b'(YREFLECT)', b'(ENLARGE D 2 D 1)', b'(REDUCE D 2 D 2)',
+            b'(CLIP D 0 D 100 D 50 D 60)', b'(XYEXCHANGE)', b'(RULE D 1 D 1 D 40 D 3)',
+            b'(INVERT D 0 D 50 D 30 D 30)', b'(SWAP)', b'(XCOPY D 0 D 0)']
+
+
+def build_kestrine(source, build):
+    """A Release build of the programs of source in build; the path of its kestrine."""
+    subprocess.run(['cmake', '-S', source, '-B', build, '-DCMAKE_BUILD_TYPE=Release',
+                    '-DFONT_TOOLS_TESTS=OFF'], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(['cmake', '--build', build, '-j2', '--target', 'kestrine', 'lumbrel'],
+                    check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build, 'bin')
+
+
+def test_fonts(work):
+    fonts = os.path.join(REPO, 'build', 'test-fonts')
+    if not os.path.exists(os.path.join(fonts, 'ready')):
+        fonts = os.path.join(work, 'test-fonts')
+        subprocess.run(['bash', os.path.join(REPO, 'tests', 'fonts', 'make_fonts.sh'), fonts],
+                       check=True, stdout=subprocess.DEVNULL)
+    return fonts
+
+
+def chr_of_font(lumbrel, fonts, font, work):
+    """Lumbrel's CHR text of the font NAME.DPIpk, and its TFM file's path."""
+    name = font.split('.')[0]
+    place = os.path.join(work, 'chr-' + font)
+    os.makedirs(place, exist_ok=True)
+    tfm = os.path.join(fonts, name + '.tfm')
+    shutil.copy(tfm, place)
+    shutil.copy(os.path.join(fonts, font), os.path.join(place, name + '.pk'))
+    subprocess.run([lumbrel, name + '.pk', name + '.chr'], cwd=place, check=True,
+                   env={'TFMFONTS': '.'}, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    with open(os.path.join(place, name + '.chr'), 'rb') as f:
+        return f.read().split(b'\n'), tfm
+
+
+def random_row(rng):
+    length = rng.choice([1, 7, 64, 300, 1100, 2100])
+    if rng.random() < 0.5:
+        digits = rng.choice([b'0F', b'A5', HEX])
+        return b'H' + bytes(rng.choice(digits) for _ in range(length))
+    return b"'" + bytes(rng.choice(b' *') for _ in range(length)) + b"'"
+
+
+def mutate(rng, lines, raster_lines):
+    """One change to lines, somewhere in or just after a raster list."""
+    i = min(rng.choice(raster_lines) + rng.randrange(60), len(lines) - 1)
+    line = lines[i]
+    kind = rng.randrange(20)
+    if kind == 0 and line:
+        k = rng.randrange(len(line))
+        lines[i] = line[:k] + bytes([rng.choice(HEX)]) + line[k + 1:]
+    elif kind == 1 and line:
+        k = rng.randrange(len(line))
+        lines[i] = line[:k] + bytes([rng.choice(b" )(*'GZ\t\r.-+")]) + line[k + 1:]
+    elif kind == 2:
+        del lines[i]
+    elif kind == 3:
+        lines[i:i] = [line] * rng.choice([1, 2, 5, 40, 400])
+    elif kind == 4:
+        lines[i] = b' ' * rng.randrange(12) + line.lstrip(b' ')
+    elif kind == 5:
+        lines[i] = b'\t' + line.lstrip(b' ')
+    elif kind == 6 and line:
+        lines[i] = line[:rng.randrange(len(line))]
+    elif kind == 7:
+        lines[i] = line + bytes(rng.choice(b'0F ') for _ in range(rng.randrange(1, 5)))
+    elif kind == 8:
+        lines[i] = line + b'\r'
+    elif kind == 9:
+        lines.insert(i, b'      ' + random_row(rng))
+    elif kind == 10:
+        # A further raster list over the character, of rows taken from nearby, after the
+        # next list's end.
+        start = rng.randrange(max(1, i - 40), i + 1)
+        rows = [r for r in lines[start:start + rng.randrange(1, 50)]
+                if r.strip().startswith((b'H', b"'"))]
+        head = b'   (RASTER D %d D %d' % (rng.randrange(-20, 60), rng.randrange(-20, 300))
+        k = i
+        while k < len(lines) and lines[k].strip() != b')':
+            k += 1
+        lines[k + 1:k + 1] = [head] + rows + [b'      )']
+    elif kind == 11 and b'(RASTER' in line:
+        lines[i] = b'   (RASTER D %d D %d' % (rng.randrange(-3000, 3000),
+                                              rng.randrange(-3000, 3000))
+    elif kind == 11:
+        lines.insert(i, b'      (SKIP D %d)' % rng.randrange(5))
+    elif kind == 12:
+        lines.insert(i, b'   ' + rng.choice(COMMANDS))
+    elif kind == 13 and i + 1 < len(lines):
+        lines[i], lines[i + 1] = lines[i + 1], lines[i]
+    elif kind == 14:
+        lines[i] = line.replace(b'H', b'H0', 1)
+    elif kind == 15:
+        lines[i] = line.replace(b'H', b'', 1)
+    elif kind == 16 and len(line) > 2:
+        k = rng.randrange(1, len(line))
+        lines[i:i + 1] = [line[:k], line[k:]]
+    elif kind == 17:
+        lines.insert(i, b'      ' + b'H' + bytes(rng.choice(HEX) for _ in range(rng.randrange(1, 40))))
+    else:
+        lines.insert(i, b"      ''")
+
+
+def run_kestrine(kestrine, place, name, text):
+    """Exit code, standard output, standard error and the PK bytes (None: no file)."""
+    with open(os.path.join(place, name + '.chr'), 'wb') as f:
+        f.write(text)
+    pk = os.path.join(place, name + '.pk')
+    if os.path.exists(pk):
+        os.remove(pk)
+    done = subprocess.run([kestrine, name + '.chr', name + '.pk'], cwd=place,
+                          env={'TFMFONTS': '.'}, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=300)
+    written = None
+    if os.path.exists(pk):
+        with open(pk, 'rb') as f:
+            written = f.read()
+    return done.returncode, done.stdout, done.stderr, written
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('rev', help='the revision to compare with, e.g. HEAD or main~3')
+    parser.add_argument('--count', type=int, default=2000, help='mutated files (default 2000)')
+    parser.add_argument('--seed', type=int, default=1)
+    parser.add_argument('--fonts', default='cmr10.600pk,cmex10.600pk,cmr10.6000pk',
+                        help='test fonts to start from (default cmr10.600pk,cmex10.600pk,'
+                             'cmr10.6000pk)')
+    parser.add_argument('--work', help='a directory to keep (default: a temporary one)')
+    args = parser.parse_args()
+
+    work = args.work or tempfile.mkdtemp(prefix='kestrine-differential.')
+    os.makedirs(work, exist_ok=True)
+    base_source = os.path.join(work, 'base-source')
+    shutil.rmtree(base_source, ignore_errors=True)
+    os.makedirs(base_source)
+    archive = subprocess.run(['git', '-C', REPO, 'archive', args.rev], check=True,
+                             capture_output=True).stdout
+    subprocess.run(['tar', '-x', '-C', base_source], input=archive, check=True)
+    print('building', args.rev, 'and the working tree in', work, flush=True)
+    base_bin = build_kestrine(base_source, os.path.join(work, 'build-base'))
+    new_bin = build_kestrine(REPO, os.path.join(work, 'build-new'))
+    fonts = test_fonts(work)
+
+    rng = random.Random(args.seed)
+    sources = []
+    for font in args.fonts.split(','):
+        lines, tfm = chr_of_font(os.path.join(new_bin, 'lumbrel'), fonts, font, work)
+        raster_lines = [i for i, line in enumerate(lines) if b'(RASTER' in line]
+        sources.append((font.split('.')[0], lines, raster_lines, tfm))
+    places = {}
+    for side in ('base', 'new'):
+        places[side] = os.path.join(work, 'run-' + side)
+        os.makedirs(places[side], exist_ok=True)
+    differences = os.path.join(work, 'differences')
+    os.makedirs(differences, exist_ok=True)
+
+    different = 0
+    messages = {}
+    for n in range(args.count):
+        name, lines, raster_lines, tfm = sources[n % len(sources)]
+        changed = list(lines)
+        for _ in range(rng.choice([1, 1, 2, 3, 6])):
+            mutate(rng, changed, raster_lines)
+        text = b'\n'.join(changed)
+        results = []
+        for side, bin_dir in (('base', base_bin), ('new', new_bin)):
+            shutil.copy(tfm, places[side])
+            results.append(run_kestrine(os.path.join(bin_dir, 'kestrine'), places[side], name, text))
+        for line in (results[1][1] + results[1][2]).split(b'\n'):
+            if line and not line.startswith((b"'", b' ', b'\t')):
+                shape = re.sub(rb'[0-9]+', b'#', line)
+                messages[shape] = messages.get(shape, 0) + 1
+        if results[0] != results[1]:
+            different += 1
+            kept = os.path.join(differences, '%s-%d-%d.chr' % (name, args.seed, n))
+            with open(kept, 'wb') as f:
+                f.write(text)
+            what = [part for part, a, b in zip(('exit code', 'standard output',
+                                                'standard error', 'PK file'),
+                                               results[0], results[1]) if a != b]
+            print('different (%s): %s' % (', '.join(what), kept), flush=True)
+        if (n + 1) % 500 == 0:
+            print('%d files, %d different' % (n + 1, different), flush=True)
+
+    print('the lines Kestrine printed, by how often (numbers as #):')
+    for shape, times in sorted(messages.items(), key=lambda item: -item[1])[:25]:
+        print('%8d  %s' % (times, shape.decode('latin-1')))
+    print('%d files, %d different; work in %s' % (args.count, different, work))
+    return 1 if different else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
