@@ -39,11 +39,11 @@ COMMANDS = [b'(SHIFT D 3 D -2)', b'(CLEAN)', b'(SAVE)', b'(COPY D 5 D 5)', b'(XR
             b'(INVERT D 0 D 50 D 30 D 30)', b'(SWAP)', b'(XCOPY D 0 D 0)']
 
 
-def build_kestrine(source, build):
-    """A Release build of the programs of source in build; the path of its kestrine."""
+def build_programs(source, build, targets):
+    """A Release build of the targets of source in build; the folder of its programs."""
     subprocess.run(['cmake', '-S', source, '-B', build, '-DCMAKE_BUILD_TYPE=Release',
                     '-DFONT_TOOLS_TESTS=OFF'], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(['cmake', '--build', build, '-j2', '--target', 'kestrine', 'lumbrel'],
+    subprocess.run(['cmake', '--build', build, '-j2', '--target', *targets],
                     check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build, 'bin')
 
@@ -71,8 +71,7 @@ def chr_of_font(lumbrel, fonts, font, work):
         return f.read().split(b'\n'), tfm
 
 
-def random_row(rng):
-    length = rng.choice([1, 7, 64, 300, 1100, 2100])
+def random_row(rng, length):
     if rng.random() < 0.5:
         digits = rng.choice([b'0F', b'A5', HEX])
         return b'H' + bytes(rng.choice(digits) for _ in range(length))
@@ -105,7 +104,7 @@ def mutate(rng, lines, raster_lines):
     elif kind == 8:
         lines[i] = line + b'\r'
     elif kind == 9:
-        lines.insert(i, b'      ' + random_row(rng))
+        lines.insert(i, b'      ' + random_row(rng, rng.choice([1, 7, 64, 300, 1100, 2100])))
     elif kind == 10:
         # A further raster list over the character, of rows taken from nearby, after the
         # next list's end.
@@ -134,7 +133,7 @@ def mutate(rng, lines, raster_lines):
         k = rng.randrange(1, len(line))
         lines[i:i + 1] = [line[:k], line[k:]]
     elif kind == 17:
-        lines.insert(i, b'      ' + b'H' + bytes(rng.choice(HEX) for _ in range(rng.randrange(1, 40))))
+        lines.insert(i, b'      ' + random_row(rng, rng.randrange(1, 40)))
     else:
         lines.insert(i, b"      ''")
 
@@ -176,8 +175,8 @@ def main():
                              capture_output=True).stdout
     subprocess.run(['tar', '-x', '-C', base_source], input=archive, check=True)
     print('building', args.rev, 'and the working tree in', work, flush=True)
-    base_bin = build_kestrine(base_source, os.path.join(work, 'build-base'))
-    new_bin = build_kestrine(REPO, os.path.join(work, 'build-new'))
+    base_bin = build_programs(base_source, os.path.join(work, 'build-base'), ['kestrine'])
+    new_bin = build_programs(REPO, os.path.join(work, 'build-new'), ['kestrine', 'lumbrel'])
     fonts = test_fonts(work)
 
     rng = random.Random(args.seed)
@@ -190,20 +189,21 @@ def main():
     for side in ('base', 'new'):
         places[side] = os.path.join(work, 'run-' + side)
         os.makedirs(places[side], exist_ok=True)
+        for _, _, _, tfm in sources:
+            shutil.copy(tfm, places[side])
     differences = os.path.join(work, 'differences')
     os.makedirs(differences, exist_ok=True)
 
     different = 0
     messages = {}
     for n in range(args.count):
-        name, lines, raster_lines, tfm = sources[n % len(sources)]
+        name, lines, raster_lines, _ = sources[n % len(sources)]
         changed = list(lines)
         for _ in range(rng.choice([1, 1, 2, 3, 6])):
             mutate(rng, changed, raster_lines)
         text = b'\n'.join(changed)
         results = []
         for side, bin_dir in (('base', base_bin), ('new', new_bin)):
-            shutil.copy(tfm, places[side])
             results.append(run_kestrine(os.path.join(bin_dir, 'kestrine'), places[side], name, text))
         for line in (results[1][1] + results[1][2]).split(b'\n'):
             if line and not line.startswith((b"'", b' ', b'\t')):
