@@ -167,6 +167,19 @@ void read_piece_to(text_reader& r, std::size_t length)
     buf.piece_end = r.index;
 }
 
+std::size_t read_next_block(text_reader& r)
+{
+    fill(r);
+    return piece_end_from(r.shared->data, 0);
+}
+
+void read_block_back(text_reader& r, std::size_t index)
+{
+    r.position -= static_cast<std::uint32_t>(text_buf_size);
+    read_block(r);
+    r.index = index;
+}
+
 void close_text_reader(text_reader& r)
 {
     close_host_file(r.fd);

@@ -191,6 +191,63 @@ bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indent
     return true;
 }
 
+bool line_passes_quietly(const chr_reader& r, int indentation)
+{
+    const bool consistent = r.paren_level > 0 && r.indent_step > 0 &&
+                            indentation == r.indent_step * r.paren_level;
+    return indentation >= chr_piece_size || consistent || !indentation_warns(r, indentation);
+}
+
+std::size_t read_line_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
+                             std::uint8_t* line, std::size_t room)
+{
+    text_reader& f = r.chr_file;
+    if (ahead > room || f.count != text_buf_size || f.index + ahead != text_buf_size)
+        return 0;
+    std::memcpy(line, first, ahead);
+    const std::size_t rest = read_next_block(f);
+    if ((rest == text_buf_size && f.count == text_buf_size) || ahead + rest > room) {
+        read_block_back(f, text_buf_size - ahead);
+        return 0;
+    }
+    std::memcpy(line + ahead, r.text.data, rest);
+    return ahead + rest;
+}
+
+void unread_line_across(chr_reader& r, std::size_t ahead)
+{
+    read_block_back(r.chr_file, text_buf_size - ahead);
+}
+
+void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t length,
+                      std::size_t ahead, int indentation)
+{
+    ++r.line_number;
+    if (indentation < chr_piece_size) {
+        if (r.paren_level > 0 && r.indent_step > 0 &&
+            indentation == r.indent_step * r.paren_level)
+            ++r.indent_run;
+        else
+            check_indentation(r, indentation);
+    }
+    // The line's last piece of text is its part in the new block, or, when the new block
+    // begins with its line end, the rest of the block before.
+    text_buffer& t = r.text;
+    const std::size_t rest = length - ahead;
+    t.piece_start = rest > 0 ? rest : text_buf_size;
+    t.piece_end = t.piece_start;
+    r.chr_file.index = rest;
+    const std::size_t last = (length - 1) / chr_piece_size * chr_piece_size;
+    const std::size_t n = length - last;
+    std::memcpy(r.line_buf + 1, line + last, n);
+    r.buf_end = static_cast<int>(n);
+    r.scan_pos = r.buf_end;
+    r.at_line_start = last == 0;
+    r.line_done = !read_line_end(r.chr_file);
+    r.at_line_end = true;
+    r.piece_in_text = false;
+}
+
 void start_line_with_piece(chr_reader& r, std::size_t length)
 {
     r.at_line_start = true;

@@ -87,6 +87,27 @@ void start_line_with_piece(chr_reader& r, std::size_t length);
 // be reported, which shows its first piece.
 bool take_line(chr_reader& r, std::size_t length, int indentation);
 
+// A next line that take_line would read without a word about its indentation.
+bool line_passes_quietly(const chr_reader& r, int indentation);
+
+// The next line, when it begins in the block read and runs on into the next one:
+// next_line_ahead gives its first ahead bytes, up to the end of a full block, and they
+// hold no line end. The next block is read and the line is put together in line, its
+// bytes from the block before followed by those up to its line end in the new block;
+// gives its length. 0 when the line does not end in the new block or is longer than
+// room: then the block before is read back and the reader is where it was.
+std::size_t read_line_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
+                             std::uint8_t* line, std::size_t room);
+// Gives up a line put together by read_line_across, its first ahead bytes from the block
+// before: the reader is back where it was.
+void unread_line_across(chr_reader& r, std::size_t ahead);
+// take_line for a line put together by read_line_across (length bytes, ahead of them from
+// the block before), all its characters printable and its indentation one that passes
+// quietly: the reader then stands as if it had taken them one by one, on the last
+// character of the line's last piece.
+void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t length,
+                      std::size_t ahead, int indentation);
+
 // Passes over the next lines, bytes of text looked at ahead (whole lines with their line
 // ends, more text after them in the block), each beginning with that indentation, as
 // take_line would take them one after the other, when that indentation is the one the

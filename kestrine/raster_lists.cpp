@@ -958,6 +958,32 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
     return true;
 }
 
+// A row line that runs on from the block read into the next one (look_at_row_line), when
+// its indentation passes quietly: the next block is read, the line is put together in
+// line_copy and looked at there. The line, its length 0 when it is no such row line after
+// all (then the reader is where it was, the block before read back).
+row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* first,
+                         std::size_t ahead)
+{
+    row_line line;
+    // Room for a line end after the line, and for the scans that read sixteen bytes at a
+    // time beyond it.
+    constexpr std::size_t slack = 32;
+    std::uint8_t* const copy = m.line_copy;
+    const std::size_t length = read_line_across(r, first, ahead, copy, sizeof m.line_copy - slack);
+    if (length == 0)
+        return line;
+    copy[length] = carriage_return;
+    std::memset(copy + length + 1, 0, slack - 1);
+    line = look_at_row_line_in(r, m.src.line_row, copy, length + 1);
+    if (static_cast<std::size_t>(line.length) != length ||
+        !line_passes_quietly(r, line.indentation)) {
+        unread_line_across(r, ahead);
+        line.length = 0;
+    }
+    return line;
+}
+
 line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, bool a_ended)
 {
     chr_reader& r = run.reader;
@@ -972,6 +998,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     std::size_t ahead = 0;
     const std::uint8_t* first = last == nullptr ? nullptr : repeated_row_line(r, m, last, ahead);
     row_line line;
+    bool across = false;  // the line runs on into the next block, read already
     if (first != nullptr) {
         if (merge_same_row_line(r, m, first, ahead, a, a_ended))
             return line_merge::merged;
@@ -982,22 +1009,37 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         line = look_at_row_line(r, row, first);
         if (line.length == 0) {
             src.no_row_line = true;  // read_row_item, which reads on from here, knows
-            return line_merge::not_taken;
+            if (line.runs_on) {
+                ahead = next_line_ahead(r, first);
+                line = row_line_across(r, m, first, ahead);
+            }
+            if (line.length == 0)
+                return line_merge::not_taken;
+            src.no_row_line = false;
+            first = m.line_copy;
+            across = true;
         }
     }
     const std::int64_t runs = a.count + row.count;
-    if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
-        return line_merge::not_taken;
     const std::int64_t a_end = a.end;
     const std::int64_t origin = src.row_origin;
     const std::int64_t end =
         row.count == 0 ? a_end : std::max(a_end, origin + row.end[row.count - 1]);
-    if (end > INT32_MAX || s.x_offset + end > largest_coordinate ||
-        m.rows + 1 > largest_coordinate ||
-        s.max_y - m.rows - 1 < -largest_coordinate)
+    if ((runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin) ||
+        end > INT32_MAX || s.x_offset + end > largest_coordinate ||
+        m.rows + 1 > largest_coordinate || s.max_y - m.rows - 1 < -largest_coordinate) {
+        if (across) {
+            // Given up: the usual way reads it.
+            unread_line_across(r, ahead);
+            src.no_row_line = true;
+        }
         return line_merge::not_taken;
+    }
     const std::uint32_t block = r.chr_file.position;
-    if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
+    if (across)
+        take_line_across(r, first, static_cast<std::size_t>(line.length), ahead,
+                         line.indentation);
+    else if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
         return line_merge::not_taken;
     r.scan_char = ' ';
     r.string_byte = row.hex ? 0 : '\'';

@@ -156,23 +156,31 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
     if (ahead == 0)
         return line;
     const int available = static_cast<int>(ahead);
+    // The sentinel after a full block: the line runs on into the next one.
+    const bool block_ends = first[available] == carriage_return;
     const int indentation = count_same_chars(first, first + available, ' ');
-    if (indentation == available)
+    if (indentation == available) {
+        line.runs_on = block_ends;
         return line;
+    }
     const std::uint8_t* const chars = first + indentation + 1;
     const int limit = available - indentation - 1;
     int length = 0;
     if (r.scan_code[first[indentation]] == 'H') {
         start_whole_row(row, true);
         row.digits = hex_row_runs(r, chars, limit, row);
-        if (row.digits <= 0)
+        if (row.digits <= 0) {
+            line.runs_on = block_ends && row.digits == limit;
             return line;
+        }
         length = indentation + 1 + row.digits;
     } else if (first[indentation] == '\'') {
         start_whole_row(row, false);
         const int k = quoted_row_runs(chars, limit, row);
-        if (k < 0 || k == limit || chars[k] != '\'')
+        if (k < 0 || k == limit || chars[k] != '\'') {
+            line.runs_on = block_ends && k == limit;
             return line;
+        }
         length = indentation + 1 + k + 1;
     } else {
         return line;
@@ -180,8 +188,10 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
     // The line must end here, within the block (or at the end of the text).
     const std::uint8_t after = first[length];
     if ((after != carriage_return && after != line_feed && after != text_end_byte) ||
-        (length == available && after != text_end_byte))
+        (length == available && after != text_end_byte)) {
+        line.runs_on = block_ends && length == available;
         return line;
+    }
     line.length = length;
     line.indentation = indentation;
     return line;

@@ -39,10 +39,13 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex);
 // or a quoted row of blanks and asterisks after its indentation, and ends right after
 // the row (at a line end, or at the end of the text). Its runs are taken apart into row
 // in one pass over the line's text, which finds the line end on the way. The line's
-// length, 0 for any other line (and then nothing is read).
+// length, 0 for any other line (and then nothing is read). A line whose first bytes, up to
+// the end of a full block, may begin a row line is said to run on: it is to be looked at
+// again once the next block is read (read_line_across).
 struct row_line {
     int length = 0;
     int indentation = 0;
+    bool runs_on = false;
 };
 row_line look_at_row_line(const chr_reader& r, whole_row& row);
 // The same, first pointing at the line's first byte in the block when it is a row line.

@@ -82,7 +82,7 @@ def mutate(rng, lines, raster_lines):
     """One change to lines, somewhere in or just after a raster list."""
     i = min(rng.choice(raster_lines) + rng.randrange(60), len(lines) - 1)
     line = lines[i]
-    kind = rng.randrange(20)
+    kind = rng.randrange(22)
     if kind == 0 and line:
         k = rng.randrange(len(line))
         lines[i] = line[:k] + bytes([rng.choice(HEX)]) + line[k + 1:]
@@ -132,6 +132,33 @@ def mutate(rng, lines, raster_lines):
     elif kind == 16 and len(line) > 2:
         k = rng.randrange(1, len(line))
         lines[i:i + 1] = [line[:k], line[k:]]
+    elif kind >= 20:
+        # A change where a line meets the end of a block of the text reader (1024 bytes):
+        # such a line is read across two blocks.
+        at = sum(len(l) + 1 for l in lines[:i])
+        boundary = (at // 1024 + 1) * 1024
+        j = i
+        while j < len(lines) and at + len(lines[j]) + 1 <= boundary:
+            at += len(lines[j]) + 1
+            j += 1
+        if j == len(lines):
+            return
+        line = lines[j]
+        k = boundary - at  # the line's first byte in the next block
+        choice = rng.randrange(6)
+        if choice == 0 and line:
+            m = min(max(k + rng.randrange(-2, 2), 0), len(line) - 1)
+            lines[j] = line[:m] + bytes([rng.choice(HEX + b" )(*'GZ\t.")]) + line[m + 1:]
+        elif choice == 1:
+            lines[j] = line[:max(k + rng.randrange(-1, 3), 0)]
+        elif choice == 2:
+            lines[j] = line[:k] + rng.choice([b'\r', b'\r\n', b'\n', b'\x1a'])
+        elif choice == 3:
+            lines[j] = line + bytes(rng.choice(b'0F ') for _ in range(rng.randrange(1, 4)))
+        elif choice == 4:
+            lines[j] = b' ' * rng.randrange(13) + line.lstrip(b' ')
+        else:
+            lines[j:j] = [b'      ' + random_row(rng, rng.choice([30, 70, 1000]))]
     elif kind == 17:
         lines.insert(i, b'      ' + random_row(rng, rng.randrange(1, 40)))
     else:
