@@ -25,43 +25,40 @@ bool add_run(whole_row& row, std::int32_t start, std::int32_t end)
 }
 
 // The black runs of the hexadecimal digits from chars on, each digit four pixels, up
-// to the first character that is not a digit, at most limit of them: gives the number
-// of digits, or -1 when the runs are too many. A row is mostly long stretches of 0
-// (four white pixels) and F (four black ones), which are passed sixteen digits at a
-// time; the colour changes within a digit are found from its bits.
-int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int limit, whole_row& row)
+// to the first character that is not a digit: gives the number of digits, or -1 when
+// the runs are too many. Rows are looked at where a line end or the byte 26 follows them
+// (with room after it for reading sixteen bytes at once), so the digits end by then. A
+// row is mostly long stretches of 0 (four white pixels) and F (four black ones), which
+// are passed sixteen digits at a time; the colour changes within a digit are found from
+// its bits.
+int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, whole_row& row)
 {
     constexpr std::uint64_t white_digits = 0x3030303030303030;  // "00000000"
     constexpr std::uint64_t black_digits = 0x4646464646464646;  // "FFFFFFFF"
     const std::uint8_t* p = chars;
-    const std::uint8_t* const end = chars + limit;
     std::uint64_t same = white_digits;  // the digits of the current colour all through
     int other_mask = 0;                 // 15 in black: the pixels of a digit that differ
     std::int32_t start = 0;
     for (;;) {
-        // The digits of the current colour all through, sixteen at a time.
-        std::uint64_t differs = 0;
-        while (p < end) {
-            differs = eight_bytes(p) ^ same;
-            if (differs != 0)
+        // The digits of the current colour all through, sixteen at a time, up to the
+        // first other character.
+        for (;;) {
+            const std::uint64_t differs = eight_bytes(p) ^ same;
+            const std::uint64_t further = eight_bytes(p + 8) ^ same;
+            if (differs != 0) {
+                p += std::countr_zero(differs) / 8;
                 break;
-            differs = eight_bytes(p + 8) ^ same;
-            p += 8;
-            if (differs != 0)
+            }
+            if (further != 0) {
+                p += 8 + std::countr_zero(further) / 8;
                 break;
-            p += 8;
-        }
-        if (differs != 0)
-            p += std::countr_zero(differs) / 8;
-        if (p >= end) {
-            // The end of the digits ends a black run.
-            if (other_mask != 0 && !add_run(row, start, static_cast<std::int32_t>(4 * limit)))
-                return -1;
-            return limit;
+            }
+            p += 16;
         }
         const int d = r.hex_digit[*p];
         const std::int32_t column = static_cast<std::int32_t>(4 * (p - chars));
         if (d < 0) {
+            // The end of the digits ends a black run.
             if (other_mask != 0 && !add_run(row, start, column))
                 return -1;
             return static_cast<int>(p - chars);
@@ -82,6 +79,19 @@ int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, int limit, whol
         }
         same = other_mask != 0 ? black_digits : white_digits;
         ++p;
+    }
+}
+
+// How many blanks begin the line at first, which has a line end or the byte 26 after it.
+int indentation_of(const std::uint8_t* first)
+{
+    constexpr std::uint64_t blanks = 0x2020202020202020;
+    const std::uint8_t* p = first;
+    for (;;) {
+        const std::uint64_t differs = eight_bytes(p) ^ blanks;
+        if (differs != 0)
+            return static_cast<int>(p - first) + std::countr_zero(differs) / 8;
+        p += 8;
     }
 }
 
@@ -118,13 +128,14 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
     row.rest = rest_of_line(r);
     if (!row.rest.known || row.rest.length == 0)
         return false;
+    const std::size_t in_piece = static_cast<std::size_t>(row.rest.in_piece);
+    const std::size_t length = static_cast<std::size_t>(row.rest.length);
     if (row.rest.chars == nullptr) {
         // The piece at hand came from two blocks of text: its part of the row is put
         // before the rest, which lies in the block read now.
-        const std::size_t in_piece = static_cast<std::size_t>(row.rest.in_piece);
         std::memcpy(row.joined, r.line_buf + row.rest.first_scan_pos, in_piece);
         std::memcpy(row.joined + in_piece, r.text.data + row.rest.text_index,
-                    static_cast<std::size_t>(row.rest.length) - in_piece);
+                    length - in_piece);
         row.rest.chars = row.joined;
     }
     const std::uint8_t* const chars = row.rest.chars;
@@ -132,7 +143,16 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
     start_whole_row(row, hex);
     if (hex) {
         row.digits = m;
-        return hex_row_runs(r, chars, m, row) == m;
+        // The digits are looked at ended by a line end: those in line_buf, where
+        // anything may follow them, in a copy.
+        const std::uint8_t* digits = chars;
+        if (chars == r.line_buf + row.rest.first_scan_pos) {
+            std::memcpy(row.joined, chars, length);
+            digits = row.joined;
+        }
+        if (digits == row.joined)
+            row.joined[length] = carriage_return;
+        return hex_row_runs(r, digits, row) == m;
     }
     return chars[m - 1] == '\'' && quoted_row_runs(chars, m - 1, row) == m - 1;
 }
@@ -158,7 +178,7 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
     const int available = static_cast<int>(ahead);
     // The sentinel after a full block: the line runs on into the next one.
     const bool block_ends = first[available] == carriage_return;
-    const int indentation = count_same_chars(first, first + available, ' ');
+    const int indentation = indentation_of(first);
     if (indentation == available) {
         line.runs_on = block_ends;
         return line;
@@ -168,7 +188,7 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
     int length = 0;
     if (r.scan_code[first[indentation]] == 'H') {
         start_whole_row(row, true);
-        row.digits = hex_row_runs(r, chars, limit, row);
+        row.digits = hex_row_runs(r, chars, row);
         if (row.digits <= 0) {
             line.runs_on = block_ends && row.digits == limit;
             return line;
