@@ -204,16 +204,31 @@ TEST(KestrineRows, AStoreFullInTheMiddleOfARowShowsWhereItsReadingStands)
     };
     for (const Case& c : cases) {
         for (const bool indented : {false, true}) {
-            const outcome o = run_kestrine(filled(c.rows, c.last_line, indented));
-            const int line = c.rows + 7;
-            const std::size_t later = static_cast<std::size_t>(c.junk_later);
-            EXPECT_EQ(o.run.exit_code, 0) << c.what;
-            const std::string junk_taken = c.taken + c.rest.substr(0, later);
-            EXPECT_EQ(o.run.output, banner + "'101 \n" + at(too_large, line, c.taken, c.rest) +
-                                        at(junk, line, junk_taken, c.rest.substr(later)) +
-                                        ".\n")
-                << c.what << (indented ? ", indented" : "");
-            EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
+            // Also with the last line running on from one block of text read into the
+            // next, its part in the first block this long: a comment before it all moves
+            // it there.
+            const std::string chr = filled(c.rows, c.last_line, indented);
+            const std::size_t last_start = chr.rfind("\n" + c.last_line + "\n") + 1;
+            for (const std::size_t in_first : {0, 1, 6, 7, 8, 30, 59, 60, 76, 77}) {
+                std::string before;
+                if (in_first > 0) {
+                    const std::size_t end = (last_start + 11 + in_first) / 1024 * 1024 + 1024;
+                    before = "(COMMENT " + std::string(end - last_start - in_first - 11, 'x') +
+                             ")\n";
+                }
+                const outcome o = run_kestrine(before + chr);
+                const int line = c.rows + 7 + (in_first > 0 ? 1 : 0);
+                const std::size_t later = static_cast<std::size_t>(c.junk_later);
+                EXPECT_EQ(o.run.exit_code, 0) << c.what;
+                const std::string junk_taken = c.taken + c.rest.substr(0, later);
+                EXPECT_EQ(o.run.output, banner + "'101 \n" +
+                                            at(too_large, line, c.taken, c.rest) +
+                                            at(junk, line, junk_taken, c.rest.substr(later)) +
+                                            ".\n")
+                    << c.what << (indented ? ", indented" : "") << ", " << in_first
+                    << " bytes in the first block";
+                EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
+            }
         }
     }
 }
