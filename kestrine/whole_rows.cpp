@@ -176,11 +176,11 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
     if (ahead == 0)
         return line;
     const int available = static_cast<int>(ahead);
-    // The sentinel after a full block: the line runs on into the next one.
-    const bool block_ends = first[available] == carriage_return;
+    // The sentinel after a full block: a line up to there runs on into the next one.
+    const std::uint8_t* const block_end = first + available;
     const int indentation = indentation_of(first);
     if (indentation == available) {
-        line.runs_on = block_ends;
+        line.runs_on = *block_end == carriage_return;
         return line;
     }
     const std::uint8_t* const chars = first + indentation + 1;
@@ -190,7 +190,7 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
         start_whole_row(row, true);
         row.digits = hex_row_runs(r, chars, row);
         if (row.digits <= 0) {
-            line.runs_on = block_ends && row.digits == limit;
+            line.runs_on = *block_end == carriage_return && row.digits == limit;
             return line;
         }
         length = indentation + 1 + row.digits;
@@ -198,7 +198,7 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
         start_whole_row(row, false);
         const int k = quoted_row_runs(chars, limit, row);
         if (k < 0 || k == limit || chars[k] != '\'') {
-            line.runs_on = block_ends && k == limit;
+            line.runs_on = *block_end == carriage_return && k == limit;
             return line;
         }
         length = indentation + 1 + k + 1;
@@ -209,7 +209,7 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
     const std::uint8_t after = first[length];
     if ((after != carriage_return && after != line_feed && after != text_end_byte) ||
         (length == available && after != text_end_byte)) {
-        line.runs_on = block_ends && length == available;
+        line.runs_on = *block_end == carriage_return && length == available;
         return line;
     }
     line.length = length;
