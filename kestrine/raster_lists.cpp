@@ -1009,7 +1009,11 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         line = look_at_row_line(r, row, first);
         if (line.length == 0) {
             src.no_row_line = true;  // read_row_item, which reads on from here, knows
-            if (line.runs_on) {
+            // The next block is read only where reading the line one character at a
+            // time reads it before anything can be said of the line: its indentation
+            // would pass without a word, or its blanks go on into the next block.
+            if (line.runs_on &&
+                (line.indentation < 0 || line_passes_quietly(r, line.indentation))) {
                 ahead = next_line_ahead(r, first);
                 line = row_line_across(r, m, first, ahead);
             }

@@ -180,9 +180,12 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
     const std::uint8_t* const block_end = first + available;
     const int indentation = indentation_of(first);
     if (indentation == available) {
+        // Blanks up to the block's end: the indentation is not known yet.
         line.runs_on = *block_end == carriage_return;
+        line.indentation = -1;
         return line;
     }
+    line.indentation = indentation;
     const std::uint8_t* const chars = first + indentation + 1;
     const int limit = available - indentation - 1;
     int length = 0;
@@ -213,7 +216,6 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
         return line;
     }
     line.length = length;
-    line.indentation = indentation;
     return line;
 }
 

@@ -41,7 +41,8 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex);
 // in one pass over the line's text, which finds the line end on the way. The line's
 // length, 0 for any other line (and then nothing is read). A line whose first bytes, up to
 // the end of a full block, may begin a row line is said to run on: it is to be looked at
-// again once the next block is read (read_line_across).
+// again once the next block is read (read_line_across); its indentation is given, or -1
+// when the blanks go on to the block's end.
 struct row_line {
     int length = 0;
     int indentation = 0;
