@@ -777,7 +777,8 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
     const std::int64_t count = a.count;
     const int row_count = row.count;
     std::int64_t written = 0;  // the end of the last run written
-    if (count > 0 && row_count > 0 && origin + row.start[0] >= a.end) {
+    const std::int64_t first_start = row_count > 0 ? origin + row.start[0] : 0;
+    if (count > 0 && row_count > 0 && first_start >= a.end) {
         // The usual strip of a wide character: the old pairs come through unchanged, the
         // row's runs after them, the first joining the old row's last run when it begins
         // where that one ends.
@@ -787,7 +788,7 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
         out += 2 * count;
         written = a.end;
         int j = 0;
-        if (origin + row.start[0] == written) {
+        if (first_start == written) {
             const std::int64_t stop = origin + row.end[0];
             out[-1] += static_cast<std::int32_t>(stop - written);
             written = stop;
@@ -850,9 +851,10 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
     const std::int32_t end_mark = static_cast<std::int32_t>(out - cells);
     if (end_mark != slot + 1) {
         const std::int32_t first = cells[slot + 1];
-        if (s.max_x == 0 || first < s.min_x)
+        const std::int32_t max_x = s.max_x;
+        if (max_x == 0 || first < s.min_x)
             s.min_x = first;
-        if (written > s.max_x)
+        if (written > max_x)
             s.max_x = static_cast<std::int32_t>(written);
     }
     cells[end_mark] = -1;
