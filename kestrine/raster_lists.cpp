@@ -753,6 +753,132 @@ void write_union(merge_state& m, const old_row& a, const whole_row& row)
     m.row_end = written;
 }
 
+// A pair of cells copied at once.
+void copy_pair(std::int32_t* to, const std::int32_t* from)
+{
+    std::uint64_t w;
+    std::memcpy(&w, from, sizeof w);
+    std::memcpy(to, &w, sizeof w);
+}
+
+// A row line merged at the start of a row: the union of the old row and the line's row
+// written and ended as one row, as write_union and emit_row_end(m, 1) would, when the
+// caller has found the room for every run the merged row can have and its end and the
+// row within the limits, so that nothing can fail. The row's bookkeeping (m.row_end,
+// m.row_runs, the pending run, s.row_end) stays at 0, where ending the row leaves it.
+[[gnu::always_inline]] inline void write_union_row(merge_state& m, const old_row& a,
+                                                   const whole_row& row)
+{
+    raster_store& s = *m.store;
+    std::int32_t* const cells = s.raster_cells.get();
+    const std::int32_t slot = s.cell_count;  // the row's header slot
+    std::int32_t* out = cells + slot + 1;
+    const std::int64_t origin = m.src.row_origin;
+    const std::int64_t count = a.count;
+    const int row_count = row.count;
+    std::int64_t written = 0;  // the end of the last run written
+    const std::int64_t first_start = row_count > 0 ? origin + row.start[0] : 0;
+    if (count > 0 && row_count > 0 && first_start >= a.end) {
+        // The usual strip of a wide character: the old pairs come through unchanged, the
+        // row's runs after them, the first joining the old row's last run when it begins
+        // where that one ends.
+        const std::int32_t* const pairs = a.pairs;
+        for (std::int64_t k = 0; k < 2 * count; k += 2)
+            copy_pair(out + k, pairs + k);
+        out += 2 * count;
+        written = a.end;
+        int j = 0;
+        if (first_start == written) {
+            const std::int64_t stop = origin + row.end[0];
+            out[-1] += static_cast<std::int32_t>(stop - written);
+            written = stop;
+            j = 1;
+        }
+        for (; j < row_count; ++j) {
+            const std::int64_t start = origin + row.start[j];
+            const std::int64_t stop = origin + row.end[j];
+            out[0] = static_cast<std::int32_t>(start - written);
+            out[1] = static_cast<std::int32_t>(stop - written);
+            out += 2;
+            written = stop;
+        }
+    } else {
+        const std::int32_t* pair = a.pairs;
+        const std::int32_t* const pairs_end = a.pairs + 2 * count;
+        std::int64_t a_base = 0;  // where the old row's next pair counts from
+        int j = 0;
+        bool have = false;
+        std::int64_t run_start = 0;
+        std::int64_t run_end = 0;
+        while (pair != pairs_end || j < row_count) {
+            std::int64_t start;
+            std::int64_t stop;
+            if (j == row_count ||
+                (pair != pairs_end && a_base + pair[0] <= origin + row.start[j])) {
+                start = a_base + pair[0];
+                stop = a_base + pair[1];
+                a_base = stop;
+                pair += 2;
+            } else {
+                start = origin + row.start[j];
+                stop = origin + row.end[j];
+                ++j;
+            }
+            if (have && start <= run_end) {
+                run_end = std::max(run_end, stop);
+                continue;
+            }
+            if (have) {
+                out[0] = static_cast<std::int32_t>(run_start - written);
+                out[1] = static_cast<std::int32_t>(run_end - written);
+                out += 2;
+                written = run_end;
+            }
+            have = true;
+            run_start = start;
+            run_end = stop;
+        }
+        if (have) {
+            out[0] = static_cast<std::int32_t>(run_start - written);
+            out[1] = static_cast<std::int32_t>(run_end - written);
+            out += 2;
+            written = run_end;
+        }
+    }
+
+    // The row's end, as end_row(s, 1) makes it: the bounds, the end mark, and the row
+    // joined to the group before it when its pairs are the same.
+    const std::int32_t end_mark = static_cast<std::int32_t>(out - cells);
+    if (end_mark != slot + 1) {
+        const std::int32_t first = cells[slot + 1];
+        const std::int32_t max_x = s.max_x;
+        if (max_x == 0 || first < s.min_x)
+            s.min_x = first;
+        if (written > max_x)
+            s.max_x = static_cast<std::int32_t>(written);
+    }
+    cells[end_mark] = -1;
+    const std::int32_t previous = s.group_start;
+    const std::int32_t length = end_mark - slot;  // header slot and pairs
+    // Compared from the last pair back: rows of a strip that differ mostly differ there.
+    bool equal = slot - previous == length;
+    for (std::int32_t k = length - 2; equal && k >= 1; k -= 2)
+        equal = same_pair(cells + previous + k, cells + slot + k);
+    if (equal) {
+        s.cell_count = slot;
+        cells[slot] = -1;
+        cells[previous] = static_cast<std::int32_t>(static_cast<std::int64_t>(cells[previous]) - 1);
+    } else {
+        cells[slot] = -2;
+        s.group_start = slot;
+        s.cell_count = end_mark;
+        s.row_slot = end_mark;
+    }
+    s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - 1);
+    m.rows += 1;
+    m.row_slot = s.cell_count;
+}
+
 // Keeps the line of the whole row in line_row when it is a row line: the reader is on
 // the row's H or opening quote in the line's first piece, after nothing but blanks, and
 // the row goes on to the line end.
@@ -866,8 +992,8 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
 // limits, then nothing can be reported while the row is read and merged. The line is
 // then read at once (the reader standing at its end, as after the row's last
 // character), the merged row is the union of the old row and the line's row, and the
-// row is ended. False, and nothing done, otherwise.
-enum class line_merge : std::uint8_t { not_taken, merged, no_room };
+// row is ended. Not taken, and nothing done, otherwise.
+enum class line_merge : std::uint8_t { not_taken, merged };
 
 constexpr std::uint8_t carriage_return = 13;
 constexpr std::uint8_t line_feed = 10;
@@ -1049,10 +1175,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     r.string_byte = row.hex ? 0 : '\'';
     src.row_pos = src.row_origin;
     src.repeats = 0;
-    write_union(m, a, row);
-    m.reread = a_ended ? s.global_start : a.reread_after;
-    if (!emit_row_end(m, 1))
-        return line_merge::no_room;
+    write_union_row(m, a, row);
+    m.reread = a.reread_after;
     m.last_line = first;
     m.last_pairs = a_ended ? nullptr : a.pairs;
     m.last_block = block;
@@ -1076,12 +1200,12 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
 
 // After merge_row_line has merged a row line: the row lines after it in the block,
 // merged one after the other as merge_row_line would merge each of them in turn, as long
-// as each is merged (rather than left to the usual way or found with no room) and has
+// as each is merged (rather than left to the usual way) and has
 // the indentation of the first of them, one that take_line reads without a word. The
 // reader only moves at the end, over all of them at once (pass_lines, then take_line
 // for the last), which leaves it as taking them one by one would; a line that is not
 // merged here is left for merge_row_line, the state as it expects it.
-line_merge merge_following_lines(kestrine_run& run, merge_state& m)
+void merge_following_lines(kestrine_run& run, merge_state& m)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
@@ -1090,7 +1214,7 @@ line_merge merge_following_lines(kestrine_run& run, merge_state& m)
     const std::uint8_t* first = nullptr;
     const std::size_t ahead = next_line_ahead(r, first);
     if (ahead == 0 || m.last_line == nullptr)
-        return line_merge::merged;
+        return;
     const std::uint8_t* const block_end = first + ahead;
     const std::uint32_t block = r.chr_file.position;
     bool last_in_block = block == m.last_block;
@@ -1101,10 +1225,15 @@ line_merge merge_following_lines(kestrine_run& run, merge_state& m)
     const std::uint8_t* final = nullptr;  // the last line merged
     int final_length = 0;
     std::int64_t merged = 0;
-    line_merge outcome = line_merge::merged;
     auto quiet = [&](int k) {
         return (indentation < 0 || k == indentation) && (k >= chr_piece_size || k == steady);
     };
+    // The limits of a merged row, the same for every line: x_offset and the upper edge
+    // stay while the raster is merged. Its end column must not pass end_limit, and the
+    // rows with it not rows_limit.
+    const std::int64_t end_limit =
+        std::min<std::int64_t>(INT32_MAX, largest_coordinate - s.x_offset);
+    const std::int64_t rows_limit = std::min(largest_coordinate, s.max_y + largest_coordinate);
     while (line < block_end) {
         const bool a_ended = m.old.ended;
         const old_row a = next_old_row(m);
@@ -1177,11 +1306,9 @@ line_merge merge_following_lines(kestrine_run& run, merge_state& m)
         const std::int64_t runs = a.count + row.count;
         if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
             break;
-        const std::int64_t a_end = a.end;
-        const std::int64_t end =
-            row.count == 0 ? a_end : std::max(a_end, src.row_origin + row.end[row.count - 1]);
-        if (end > INT32_MAX || s.x_offset + end > largest_coordinate ||
-            m.rows + 1 > largest_coordinate || s.max_y - m.rows - 1 < -largest_coordinate)
+        if (a.end > end_limit ||
+            (row.count > 0 && src.row_origin + row.end[row.count - 1] > end_limit) ||
+            m.rows + 1 > rows_limit)
             break;
         if (line[info.length] == text_end_byte)
             break;  // the last line of the text: merge_row_line takes it
@@ -1189,12 +1316,8 @@ line_merge merge_following_lines(kestrine_run& run, merge_state& m)
         final = line;
         final_length = info.length;
         ++merged;
-        write_union(m, a, row);
-        m.reread = a_ended ? s.global_start : a.reread_after;
-        if (!emit_row_end(m, 1)) {
-            outcome = line_merge::no_room;
-            break;
-        }
+        write_union_row(m, a, row);
+        m.reread = a.reread_after;
         m.last_line = line;
         m.last_pairs = a_ended ? nullptr : a.pairs;
         m.last_length = info.length;
@@ -1205,7 +1328,7 @@ line_merge merge_following_lines(kestrine_run& run, merge_state& m)
         line = after_line_end(line, info.length, block_end);
     }
     if (merged == 0)
-        return outcome;
+        return;
     // The reader over the lines merged, as take_line would have taken them.
     if (merged > 1)
         pass_lines(r, static_cast<std::size_t>(final - first), merged - 1, indentation);
@@ -1215,7 +1338,6 @@ line_merge merge_following_lines(kestrine_run& run, merge_state& m)
     src.row_pos = src.row_origin;
     src.repeats = 0;
     m.last_block = block;
-    return outcome;
 }
 
 // The source's next row, when it is a whole row (read_row_item has found it).
@@ -1262,12 +1384,8 @@ bool merge_rows(kestrine_run& run, merge_state& m)
         const bool a_ended = m.old.ended;
         const old_row a = next_old_row(m);
         if (!b_ended) {
-            const line_merge line = merge_row_line(run, m, a, a_ended);
-            if (line == line_merge::no_room)
-                return false;
-            if (line == line_merge::merged) {
-                if (merge_following_lines(run, m) == line_merge::no_room)
-                    return false;
+            if (merge_row_line(run, m, a, a_ended) == line_merge::merged) {
+                merge_following_lines(run, m);
                 continue;
             }
         }

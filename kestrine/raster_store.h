@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 inline constexpr std::int32_t least_max_row = 16000;    // Kestrine refuses to run with less
@@ -126,6 +127,16 @@ std::int32_t lift_raster_below(raster_store& store, std::int32_t end_cell);
 void begin_rows(raster_store& store, std::int32_t upper_edge);
 void finish_rows(raster_store& store);
 
+// Whether two pairs of cells hold the same pair, both cells compared at once.
+inline bool same_pair(const std::int32_t* p, const std::int32_t* q)
+{
+    std::uint64_t v;
+    std::uint64_t w;
+    std::memcpy(&v, p, sizeof v);
+    std::memcpy(&w, q, sizeof w);
+    return v == w;
+}
+
 // append_run and end_row are the steps of every row of every rebuild: they are inline,
 // for the commands' loops to take them in.
 inline void append_run(raster_store& store, std::int32_t a, std::int32_t b)
@@ -151,8 +162,8 @@ inline void end_row(raster_store& store, std::int32_t n)
     const std::int32_t length = store.cell_count - row;  // header slot and pairs
     // The row joins the previous group when its pairs are the same.
     bool equal = row - previous == length;
-    for (std::int32_t k = 1; equal && k < length; ++k)
-        equal = cells[previous + k] == cells[row + k];
+    for (std::int32_t k = 1; equal && k < length; k += 2)
+        equal = same_pair(cells + previous + k, cells + row + k);
     if (equal) {
         store.cell_count = row;
         cells[row] = -1;

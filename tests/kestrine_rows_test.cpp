@@ -7,6 +7,7 @@
 // by character stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -340,6 +341,56 @@ TEST(KestrineRows, AStoreFullAtARepeatedRowLineStopsAsAtAnyOther)
                                    rest) +
                                 ".\n");
     EXPECT_EQ(o.out_file, pk_with(empty_a));
+}
+
+TEST(KestrineRows, ARowLineBeyondTheCoordinateLimitsStopsAsAtAnyOther)
+{
+    // Rows merged a line at a time are held to the coordinate limits as rows read one
+    // character at a time are: the row whose right edge would pass 2147483647 from a
+    // raster's left edge at -2147483647, or whose lower edge would pass -2147483647, is
+    // the one reported, after the rows before it on lines of their own.
+    std::string far_left = "   (RASTER D 0 D 1 '*')\n";
+    for (int k = 0; k < 256; ++k)
+        far_left += "   (SHIFT D 8388607 D 0)\n";
+    far_left += "   (SHIFT D 254 D 0)\n   (XREFLECT)\n";  // the pixel at -2147483647
+    std::string far_down;  // from the list's top at -8388608, 2139095035 white rows
+    for (int k = 0; k < 255; ++k)
+        far_down += "      (SKIP D 8388607)\n";
+    far_down += "      (SKIP D 250)\n";
+    struct Case {
+        const char* what;
+        std::string before;  // in the character, before the list
+        std::string list;    // the list's corner and its first lines
+        std::vector<std::string> rows;
+        std::size_t beyond;  // the row that leaves the limits
+    };
+    const Case cases[] = {
+        {"the right edge", far_left, "(RASTER D -3 D 1\n", {"*", "**", " **", "   *", "*"}, 3},
+        {"the lower edge", "", "(RASTER D 0 D -8388608\n" + far_down,
+         {"*", " *", "*", " *", "*", " *"}, 4},
+        {"the lower edge, the rows repeated", "", "(RASTER D 0 D -8388608\n" + far_down,
+         {"*", "*", "*", "*", "*", "*"}, 4},
+    };
+    const std::string too_large = "Sorry, this raster was too large for me [max_row=65535]";
+    const std::string junk = "Junk after property value will be ignored";
+    for (const Case& c : cases) {
+        std::string chr = preamble_lists + "(CHARACTER C A\n" + c.before + "   " + c.list;
+        int line = 0;
+        for (std::size_t k = 0; k < c.rows.size(); ++k) {
+            if (k == c.beyond)
+                line = static_cast<int>(std::count(chr.begin(), chr.end(), '\n')) + 1;
+            chr += "      '" + c.rows[k] + "'\n";
+        }
+        const outcome o = run_kestrine(chr + "      ))\n");
+        EXPECT_EQ(o.run.exit_code, 0) << c.what;
+        // The row reported at its end, the rows after it taken for junk.
+        const std::string row = "      '" + c.rows[c.beyond] + "'";
+        EXPECT_EQ(o.run.output, banner + "'101 \n" + at(too_large, line, row, " ") +
+                                    at(junk, line + 1, "      '", c.rows[c.beyond + 1] + "' ") +
+                                    ".\n")
+            << c.what;
+        EXPECT_EQ(o.out_file, pk_with(empty_a)) << c.what;
+    }
 }
 
 TEST(KestrineRows, ARowLineMovedDeeperIsWarnedAboutOnce)
