@@ -43,6 +43,12 @@ struct cell_rows {
     bool first_pair = true;
     bool ended = true;
     std::int64_t repeats = 0;        // after a row end: the rows that follow alike
+    // The group whose pairs were counted last (-1: none), as look_at_old_row needs them
+    // for every row of it: the cell after its last pair, its pairs and its end column.
+    std::int32_t walked = -1;
+    std::int32_t walked_end = 0;
+    std::int64_t walked_pairs = 0;
+    std::int64_t walked_columns = 0;
 };
 
 void enter_group(cell_rows& s, std::int32_t cell)
@@ -65,6 +71,7 @@ void start_cell_rows(cell_rows& s, const std::int32_t* cells, std::int32_t first
     s.shift = shift;
     s.first_pair = true;
     s.ended = false;
+    s.walked = -1;
     enter_group(s, first_header);
 }
 
@@ -526,29 +533,37 @@ struct old_row {
     std::int64_t reread_after = 0;   // the room's limit once its pairs are used up
 };
 
-// The old raster's next row; the stream has not ended. (The old raster has no white
-// rows before its first group: a white top is a group of its own.)
-old_row look_at_old_row(const cell_rows& old, std::int64_t global_start)
+// Counts the pairs of the old raster's current group and the end column of its rows,
+// once for all its rows: the group's cells stay as they are while it is read, the
+// merged raster growing below it.
+void walk_old_group(cell_rows& old)
 {
-    old_row a;
     const std::int32_t* cells = old.cells;
-    a.pairs = cells + old.group + 1;
     std::int32_t k = old.group + 1;
+    std::int64_t end = 0;
     while (cells[k] >= 0) {
-        a.end += cells[k + 1];
+        end += cells[k + 1];
         k += 2;
     }
-    a.count = (k - old.group - 1) / 2;
-    if (old.rows_after > 0) {
-        a.repeats = old.rows_after;
-        a.reread_after = old.group - 1;
-    } else if (cells[k] == -1) {
-        a.last = true;
-        a.reread_after = global_start;
-    } else {
-        a.reread_after = k - 1;
-    }
-    return a;
+    old.walked = old.group;
+    old.walked_end = k;
+    old.walked_pairs = (k - old.group - 1) / 2;
+    old.walked_columns = end;
+}
+
+// The old raster's next row; the stream has not ended. (The old raster has no white
+// rows before its first group: a white top is a group of its own.)
+old_row look_at_old_row(cell_rows& old, std::int64_t global_start)
+{
+    if (old.group != old.walked)
+        walk_old_group(old);
+    const std::int32_t* const pairs = old.cells + old.group + 1;
+    if (old.rows_after > 0)
+        return {pairs, old.walked_pairs, old.walked_columns, false, old.rows_after,
+                old.group - 1};
+    if (old.cells[old.walked_end] == -1)
+        return {pairs, old.walked_pairs, old.walked_columns, true, 0, global_start};
+    return {pairs, old.walked_pairs, old.walked_columns, false, 0, old.walked_end - 1};
 }
 
 // The old raster's next row, or none once it has ended; the room's limit while the row
@@ -556,15 +571,12 @@ old_row look_at_old_row(const cell_rows& old, std::int64_t global_start)
 old_row next_old_row(merge_state& m)
 {
     const std::int32_t global_start = m.store->global_start;
-    old_row a;
     if (m.old.ended) {
-        a.reread_after = global_start;
         m.reread = global_start;
-    } else {
-        a = look_at_old_row(m.old, global_start);
-        m.reread = m.old.group - 1;
+        return {nullptr, 0, 0, false, 0, global_start};
     }
-    return a;
+    m.reread = m.old.group - 1;
+    return look_at_old_row(m.old, global_start);
 }
 
 // Passes over the n rows of the old raster that the merged row stands for.
@@ -930,58 +942,93 @@ bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
 // room runs out). The first group copied must differ from the group written last;
 // the groups after it differ from each other, the old raster being in normal form.
 // white_rows: the source rows still white (endless when the source has ended).
+//
+// Each group copied moves down as far as the one before it, so the room between the
+// merged raster's end and the next group to copy stays the same: the groups that pass
+// the checks are one stretch of cells, moved at once when the first group that fails
+// them (or the old raster's end) is found. The groups after the first keep their
+// headers, all their rows being still to come.
 std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
 {
     raster_store& s = *m.store;
     cell_rows& old = m.old;
+    if (old.ended)
+        return 0;
     std::int32_t* const cells = s.raster_cells.get();
-    std::int64_t copied = 0;
-    bool first = true;
-    while (!old.ended) {
-        const std::int32_t group = old.group;
-        const std::int64_t rows = old.rows_after + 1;  // the group's rows still to come
-        std::int32_t k = group + 1;
-        std::int64_t end = 0;
+    const std::int32_t first_group = old.group;
+    const std::int32_t row = s.cell_count;  // where the first group copied goes
+    const std::int64_t distance = first_group - 1 - std::int64_t{row};
+    if (distance < merge_margin)
+        return 0;
+    // A group of p pairs has the room when 4 p + merge_margin <= distance, that is when
+    // its 2 p pair cells are at most most_pair_cells.
+    const std::int64_t most_pair_cells = 2 * ((distance - merge_margin) / 4);
+    const std::int64_t most_end = std::min<std::int64_t>(INT32_MAX, largest_coordinate - s.x_offset);
+    // Every group's rows, added to those copied before it, stay within the white rows
+    // and the limits of the raster's height.
+    const std::int64_t most_rows =
+        std::min({white_rows, largest_coordinate - m.rows, s.max_y - m.rows + largest_coordinate});
+    std::int64_t rows_left = most_rows;  // less the rows of the groups copied
+    // The first group: its pairs may have been counted already, and it must differ from
+    // the group written last.
+    std::int32_t group = first_group;
+    std::int64_t rows = old.rows_after + 1;  // the group's rows still to come
+    if (group != old.walked)
+        walk_old_group(old);
+    std::int32_t k = old.walked_end;
+    std::int64_t end = old.walked_columns;
+    if (rows > rows_left || (rows == 1 && cells[k] == -1) || k - group - 1 > most_pair_cells ||
+        end > most_end)
+        return 0;
+    const std::int32_t previous = s.group_start;
+    bool equal = row - previous == k - group;
+    for (std::int32_t j = 1; equal && j < k - group; ++j)
+        equal = cells[previous + j] == cells[group + j];
+    if (equal)
+        return 0;
+    std::int32_t max_x = s.max_x;
+    std::int32_t min_x = s.min_x;
+    std::int32_t last_group = first_group;  // the last group copied
+    for (;;) {
+        if (k > group + 1 && (max_x == 0 || cells[group + 1] < min_x))
+            min_x = cells[group + 1];
+        if (end > max_x)
+            max_x = static_cast<std::int32_t>(end);
+        rows_left -= rows;
+        last_group = group;
+        group = k;
+        if (cells[group] == -1)
+            break;
+        rows = -static_cast<std::int64_t>(cells[group]) - 1;
+        k = group + 1;
+        end = 0;
         while (cells[k] >= 0) {
             end += cells[k + 1];
             k += 2;
         }
-        const std::int64_t pairs = (k - group - 1) / 2;
         // A last group of one row ends the old stream: the usual way.
-        if (rows > white_rows - copied || (rows == 1 && cells[k] == -1))
+        if (rows > rows_left || (rows == 1 && cells[k] == -1) ||
+            k - group - 1 > most_pair_cells || end > most_end) {
+            old.walked = group;
+            old.walked_end = k;
+            old.walked_pairs = (k - group - 1) / 2;
+            old.walked_columns = end;
             break;
-        const std::int64_t distance = group - 1 - s.cell_count;
-        if (distance < 4 * pairs + merge_margin || end > INT32_MAX ||
-            s.x_offset + end > largest_coordinate || m.rows + rows > largest_coordinate ||
-            s.max_y - m.rows - rows < -largest_coordinate)
-            break;
-        const std::int32_t row = s.cell_count;
-        if (first) {
-            // The row would join the group written last if it were equal to it.
-            const std::int32_t previous = s.group_start;
-            bool equal = row - previous == k - group;
-            for (std::int32_t j = 1; equal && j < k - group; ++j)
-                equal = cells[previous + j] == cells[group + j];
-            if (equal)
-                break;
-            first = false;
         }
-        if (pairs > 0 && (s.max_x == 0 || cells[group + 1] < s.min_x))
-            s.min_x = cells[group + 1];
-        if (end > s.max_x)
-            s.max_x = static_cast<std::int32_t>(end);
-        cells[row] = static_cast<std::int32_t>(-(rows + 1));
-        std::copy(cells + group + 1, cells + k, cells + row + 1);
-        s.cell_count = row + (k - group);
-        cells[s.cell_count] = -1;
-        s.group_start = row;
-        s.row_slot = s.cell_count;
-        s.min_y = static_cast<std::int32_t>(s.min_y - rows);
-        m.rows += rows;
-        m.row_slot = s.cell_count;
-        copied += rows;
-        enter_group(old, k);
     }
+    const std::int64_t copied = most_rows - rows_left;
+    cells[row] = static_cast<std::int32_t>(-(old.rows_after + 2));
+    std::copy(cells + first_group + 1, cells + group, cells + row + 1);
+    s.cell_count = row + (group - first_group);
+    cells[s.cell_count] = -1;
+    s.group_start = row + (last_group - first_group);
+    s.row_slot = s.cell_count;
+    s.min_y = static_cast<std::int32_t>(s.min_y - copied);
+    s.max_x = max_x;
+    s.min_x = min_x;
+    m.rows += copied;
+    m.row_slot = s.cell_count;
+    enter_group(old, group);
     return copied;
 }
 

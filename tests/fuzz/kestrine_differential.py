@@ -14,9 +14,10 @@ copies of them in the ways a hand edit or a broken file would and in the ways th
 the raster merging: digits and characters changed, lines deleted, repeated, split,
 swapped, cut short or indented anew, CR before LF, new rows in both forms (rows of more
 than 256 runs and lines longer than the reader's block among them), further RASTER
-lists over a character, raster commands and SKIPs inserted, coordinates changed. Each
-file goes through both builds in directories of their own beside the font's TFM file;
-any difference is reported and the file kept in WORK/differences.
+lists over a character (some over a raster that all but fills the store), raster
+commands and SKIPs inserted, coordinates changed. Each file goes through both builds in
+directories of their own beside the font's TFM file; any difference is reported and the
+file kept in WORK/differences.
 
 Exits 0 when every file gave the same result, 1 when one did not, 2 on bad arguments.
 Runs on the machine tests/run.sh sets up (cmake, g++, the TeX tools for the fonts).
@@ -106,8 +107,8 @@ def mutate(rng, lines, raster_lines):
     elif kind == 9:
         lines.insert(i, b'      ' + random_row(rng, rng.choice([1, 7, 64, 300, 1100, 2100])))
     elif kind == 10:
-        # A further raster list over the character, of rows taken from nearby, after the
-        # next list's end.
+        # A further raster list over the character, of rows taken from nearby, before the
+        # character's closing line (the lone ")" that Lumbrel writes after its last list).
         start = rng.randrange(max(1, i - 40), i + 1)
         rows = [r for r in lines[start:start + rng.randrange(1, 50)]
                 if r.strip().startswith((b'H', b"'"))]
@@ -115,7 +116,7 @@ def mutate(rng, lines, raster_lines):
         k = i
         while k < len(lines) and lines[k].strip() != b')':
             k += 1
-        lines[k + 1:k + 1] = [head] + rows + [b'      )']
+        lines[k:k] = [head] + rows + [b'      )']
     elif kind == 11 and b'(RASTER' in line:
         lines[i] = b'   (RASTER D %d D %d' % (rng.randrange(-3000, 3000),
                                               rng.randrange(-3000, 3000))
@@ -161,6 +162,19 @@ def mutate(rng, lines, raster_lines):
             lines[j:j] = [b'      ' + random_row(rng, rng.choice([30, 70, 1000]))]
     elif kind == 17:
         lines.insert(i, b'      ' + random_row(rng, rng.randrange(1, 40)))
+    elif kind == 19 and rng.random() < 0.5:
+        # The store all but full, before the character's closing line: rows taking turns,
+        # each a row group of its own, then a further list over them, which finds little
+        # room to copy the old raster's groups in.
+        k = i
+        while k < len(lines) and lines[k].strip() != b')':
+            k += 1
+        n = rng.randrange(21700, 21850)
+        head = b'   (RASTER D 0 D %d' % rng.randrange(-20, 40)
+        further = b'   (RASTER D %d D %d' % (rng.randrange(-5, 10), rng.randrange(-n - 40, 40))
+        lines[k:k] = ([head] + [b"      '*'", b"      ' *'"] * (n // 2) +
+                      [b'      )', further, b"      '**'", b'      (SKIP D 2)', b"      ' *'",
+                       b'      )'])
     else:
         lines.insert(i, b"      ''")
 
