@@ -113,13 +113,20 @@ inline void put_byte(byte_file& f, std::uint8_t b)
     f.buffer[f.index++] = b;
 }
 
+// The eight bytes of w by put_byte, where the buffer fills on the way; kept out of
+// line so that the usual case below stays short.
+[[gnu::noinline]] inline void put_eight_bytes_one_by_one(byte_file& f, std::uint64_t w)
+{
+    for (int shift = 56; shift >= 0; shift -= 8)
+        put_byte(f, static_cast<std::uint8_t>(w >> shift));
+}
+
 // The eight bytes of w, the most significant first, as eight calls of put_byte would
 // write them: the buffer goes out at the same points.
 inline void put_eight_bytes(byte_file& f, std::uint64_t w)
 {
     if (f.index + 8 > byte_file::records_per_buffer) {
-        for (int shift = 56; shift >= 0; shift -= 8)
-            put_byte(f, static_cast<std::uint8_t>(w >> shift));
+        put_eight_bytes_one_by_one(f, w);
         return;
     }
     std::uint8_t* p = f.buffer.get() + f.index;

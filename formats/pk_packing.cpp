@@ -1,6 +1,7 @@
 #include "pk_packing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 
@@ -69,50 +70,99 @@ constexpr count_steps small_count_step = [] {
     return steps;
 }();
 
+// The cost of a run count j >= 0 with dyn_f 0, and the change of cost at the one
+// dyn_f from 1 to 13 at which it changes (slot 0: none there). A count j below 14
+// takes one nybble instead of two from dyn_f j on; a two-nybble count becomes a
+// three-nybble large number once the two-nybble range (up to 208 - 15 dyn_f) ends
+// below it; a large number gains a hexadecimal digit, two nybbles, when
+// j - 193 + 15 dyn_f reaches the next power of 16, which happens at most once up to
+// dyn_f 13.
+struct count_cost {
+    std::int64_t base;
+    int slot;
+    int change;
+};
+
+constexpr count_cost cost_of_count(std::int64_t j)
+{
+    if (j < two_nybble_counts)
+        return {2, small_count_step.slot[j], small_count_step.change[j]};
+    count_cost cost{1, 0, 2};
+    std::int64_t k = j - 193;
+    do {
+        k /= 16;
+        cost.base += 2;
+    } while (k >= 16);
+    k = 16;
+    while (k * 16 < j + 3)
+        k *= 16;
+    const std::int64_t t = (207 - j + k) / 15;
+    if (t >= 1 && t <= 13)
+        cost.slot = static_cast<int>(t);
+    return cost;
+}
+
+// The classes of the usual counts: class 14 c + s holds the counts of kind c whose
+// cost changes at dyn_f s. A kind is a cost with dyn_f 0 and a change: two nybbles
+// that become one, two that become three, and large numbers of two and of three
+// digits that gain a digit.
+constexpr int class_kinds = pk_count_classes / 14;
+constexpr std::int64_t kind_base[class_kinds] = {2, 2, 3, 5};
+constexpr std::int64_t kind_change[class_kinds] = {-1, 1, 2, 2};
+
+constexpr std::array<std::uint8_t, pk_classed_counts> count_classes()
+{
+    std::array<std::uint8_t, pk_classed_counts> classes{};
+    for (std::int32_t j = 0; j < pk_classed_counts; ++j) {
+        const count_cost cost = cost_of_count(j);
+        int kind = 0;
+        while (kind < class_kinds &&
+               (kind_base[kind] != cost.base || kind_change[kind] != cost.change))
+            ++kind;
+        if (kind == class_kinds)
+            throw "a usual count of no kind";  // stops the build
+        classes[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(14 * kind + cost.slot);
+    }
+    return classes;
+}
+
 } // namespace
 
-// The cost of a list in nybbles for every dyn_f in one pass: base is the cost with
-// dyn_f 0, and adjust[f] the change from dyn_f f - 1 to f. A count j below 14 takes
-// one nybble instead of two from dyn_f j on; a two-nybble count becomes a three-nybble
-// large number once the two-nybble range (up to 208 - 15 dyn_f) ends below it; a large
-// number gains a hexadecimal digit, two nybbles, when j - 193 + 15 dyn_f reaches the
-// next power of 16, which happens at most once up to dyn_f 13. A repeat count costs a
-// nybble more than its value as a count; a repeat count of 1 is one nybble in all.
-pk_raster_encoding choose_encoding(const std::int32_t* counts, std::size_t n, std::int64_t w,
-                                   std::int64_t h, pk_tie tie)
+constinit const std::array<std::uint8_t, pk_classed_counts> pk_count_class = count_classes();
+
+// A repeat count costs a nybble more than its value as a count; a repeat count of 1
+// is one nybble in all.
+void tally_other_entry(pk_cost_tally& tally, std::int32_t entry)
+{
+    std::int64_t j = entry;
+    if (j < 0) {
+        ++tally.base;
+        if (j == -1)
+            return;
+        j = -j;
+    }
+    const count_cost cost = cost_of_count(j);
+    tally.base += cost.base;
+    if (cost.slot != 0)
+        tally.adjust[cost.slot] += cost.change;
+}
+
+// The cost of the list in nybbles for every dyn_f: base with dyn_f 0, and then adjust[f]
+// from dyn_f f - 1 to f (adjust[0] takes what changes at no dyn_f from 1 to 13).
+pk_raster_encoding choose_encoding(const pk_cost_tally& tally, std::int64_t w, std::int64_t h,
+                                   pk_tie tie)
 {
     pk_raster_encoding result;
     if (w <= 0 || h <= 0)
         return result;  // no pixels: an empty bit map
 
-    std::int64_t base = 0;
-    std::int64_t adjust[14] = {};  // adjust[1..13]; adjust[0] takes a count of 0
-    for (std::size_t i = 0; i < n; ++i) {
-        std::int64_t j = counts[i];
-        if (j < 0) {
-            ++base;
-            if (j == -1)
-                continue;
-            j = -j;
-        }
-        if (j < two_nybble_counts) {
-            // The usual count: two nybbles from dyn_f 0, and one change on the way.
-            base += 2;
-            adjust[small_count_step.slot[j]] += small_count_step.change[j];
-            continue;
-        }
-        base += 1;
-        std::int64_t k = j - 193;
-        do {
-            k /= 16;
-            base += 2;
-        } while (k >= 16);
-        k = 16;
-        while (k * 16 < j + 3)
-            k *= 16;
-        const std::int64_t t = (207 - j + k) / 15;
-        if (t >= 1 && t <= 13)
-            adjust[t] += 2;
+    std::int64_t base = tally.base;
+    std::int64_t adjust[14];
+    for (int f = 0; f < 14; ++f)
+        adjust[f] = tally.adjust[f];
+    for (int c = 0; c < pk_count_classes; ++c) {
+        base += tally.in_class[c] * kind_base[c / 14];
+        adjust[c % 14] += tally.in_class[c] * kind_change[c / 14];
     }
 
     std::int64_t best = base;
@@ -135,6 +185,15 @@ pk_raster_encoding choose_encoding(const std::int32_t* counts, std::size_t n, st
         result.raster_size = packed;
     }
     return result;
+}
+
+pk_raster_encoding choose_encoding(const std::int32_t* counts, std::size_t n, std::int64_t w,
+                                   std::int64_t h, pk_tie tie)
+{
+    pk_cost_tally tally;
+    for (std::size_t i = 0; i < n; ++i)
+        tally_entry(tally, counts[i]);
+    return choose_encoding(tally, w, h, tie);
 }
 
 pk_form choose_form(const pk_char_fields& f, std::int64_t raster_size)
@@ -218,47 +277,57 @@ namespace {
 struct nybble_writer {
     byte_file& pk;
     std::uint64_t held = 0;  // the nybbles not yet written, the last in the lowest bits
+                             // (the bits above them are left over and shifted out unread)
     int count = 0;           // how many (0 to 15)
 };
 
-// The k nybbles of v that fill the word up (16 - count <= k <= 15, so count >= 1): the
-// first of them complete it and it is written, the others begin the next word.
-void put_nybbles_to_full_word(nybble_writer& out, std::uint64_t v, int k)
-{
-    const int room = 16 - out.count;
-    const int rest = k - room;
-    put_eight_bytes(out.pk, (out.held << (4 * room)) | (v >> (4 * rest)));
-    out.held = v & ((std::uint64_t{1} << (4 * rest)) - 1);
-    out.count = rest;
-}
-
-// The k nybbles of v (1 <= k <= 15), the most significant first.
+// The k nybbles of v (1 <= k <= 15), the most significant first. When they fill the
+// word up, the first of them complete it and it is written, the others begin the next.
 inline void put_nybbles(nybble_writer& out, std::uint64_t v, int k)
 {
-    if (out.count + k >= 16) {
-        put_nybbles_to_full_word(out, v, k);
+    if (out.count + k < 16) {
+        out.held = (out.held << (4 * k)) | v;
+        out.count += k;
         return;
     }
-    out.held = (out.held << (4 * k)) | v;
-    out.count += k;
+    const int room = 16 - out.count;  // at least 1, as k is at most 15
+    out.count = k - room;
+    put_eight_bytes(out.pk, (out.held << (4 * room)) | (v >> (4 * out.count)));
+    out.held = v;
 }
 
-// A run count (or the value of a repeat count) as a packed number.
-void put_packed_number(nybble_writer& out, std::int64_t j, int dyn_f)
+// How the counts are packed with one dyn_f.
+struct packed_number_form {
+    std::int64_t dyn_f;
+    std::int64_t two_nybble_limit;   // the largest count that takes two nybbles
+    std::int64_t two_nybble_offset;  // added to such a count gives its two nybbles
+};
+
+// A count above the two-nybble range as a large number: v has d >= 2 hexadecimal
+// digits; d - 1 zeros, then the digits, the most significant first. A count fits in
+// 32 bits, so d is at most 8.
+inline void put_large_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
 {
-    const std::int64_t m = two_nybble_limit(dyn_f);
-    if (j <= dyn_f) {
-        put_nybbles(out, static_cast<std::uint64_t>(j), 1);
-    } else if (j <= m) {
-        // v = j - dyn_f - 1 as the nybbles v div 16 + dyn_f + 1 and v mod 16, which
-        // make the byte v + 16 (dyn_f + 1).
-        put_nybbles(out, static_cast<std::uint64_t>(j + 15 * (dyn_f + 1)), 2);
+    const std::uint64_t v = static_cast<std::uint64_t>(j - form.two_nybble_limit + 15);
+    if (v < 0x100) {
+        put_nybbles(out, v, 3);
+    } else if (v < 0x1000) {
+        put_nybbles(out, v, 5);
     } else {
-        // A large number: v has d >= 2 hexadecimal digits; d - 1 zeros, then the digits,
-        // the most significant first. A count fits in 32 bits, so d is at most 8.
-        const std::uint64_t v = static_cast<std::uint64_t>(j - m + 15);
         const int digits = (std::bit_width(v) + 3) / 4;
         put_nybbles(out, v, 2 * digits - 1);
+    }
+}
+
+// A count of at most two nybbles.
+inline void put_small_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
+{
+    if (j <= form.dyn_f) {
+        put_nybbles(out, static_cast<std::uint64_t>(j), 1);
+    } else {
+        // v = j - dyn_f - 1 as the nybbles v div 16 + dyn_f + 1 and v mod 16, which
+        // make the byte v + 16 (dyn_f + 1).
+        put_nybbles(out, static_cast<std::uint64_t>(j + form.two_nybble_offset), 2);
     }
 }
 
@@ -266,16 +335,23 @@ void put_packed_number(nybble_writer& out, std::int64_t j, int dyn_f)
 
 void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f)
 {
+    const packed_number_form form{dyn_f, two_nybble_limit(dyn_f), 15 * (std::int64_t{dyn_f} + 1)};
     nybble_writer out{pk};
     for (std::size_t i = 0; i < n; ++i) {
-        std::int64_t e = counts[i];
-        if (e == -1) {
+        const std::int64_t e = counts[i];
+        // Unsigned, the test takes the counts of 0 to the two-nybble limit at once.
+        if (static_cast<std::uint64_t>(e) <= static_cast<std::uint64_t>(form.two_nybble_limit)) {
+            put_small_number(out, e, form);
+        } else if (e > 0) {
+            put_large_number(out, e, form);
+        } else if (e == -1) {
             put_nybbles(out, 15, 1);
-        } else if (e < 0) {
-            put_nybbles(out, 14, 1);
-            put_packed_number(out, -e, dyn_f);
         } else {
-            put_packed_number(out, e, dyn_f);
+            put_nybbles(out, 14, 1);
+            if (-e <= form.two_nybble_limit)
+                put_small_number(out, -e, form);
+            else
+                put_large_number(out, -e, form);
         }
     }
     // The nybbles left, padded to a whole byte.

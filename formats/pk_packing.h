@@ -12,6 +12,7 @@
 //            follows is repeated r more times (-1: once)
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,9 +29,40 @@ struct pk_raster_encoding {
     std::int64_t raster_size = 0;    // bytes of raster data
 };
 
-// The cheapest encoding of the n run counts of a w by h raster, the dyn_f found in
-// one pass over the counts; on equal costs the larger dyn_f. A raster without pixels
-// (w or h 0) is an empty bit map.
+// The cost of a list of run counts for every dyn_f, gathered count by count, so that
+// a program can tally the counts as it makes them. The usual counts, those below
+// pk_classed_counts (at most three digits as a large number with dyn_f 0), fall into
+// classes of equal cost, and only how many there are of each class is kept; any
+// other entry goes straight into base and adjust.
+inline constexpr std::int32_t pk_classed_counts = 4289;
+inline constexpr int pk_count_classes = 4 * 14;
+// The class of each usual count.
+extern const std::array<std::uint8_t, pk_classed_counts> pk_count_class;
+
+struct pk_cost_tally {
+    std::int64_t in_class[pk_count_classes] = {};
+    std::int64_t base = 0;         // nybbles with dyn_f 0
+    std::int64_t adjust[14] = {};  // adjust[f]: the change from dyn_f f - 1 to f (f >= 1)
+};
+
+// Any entry that is not a usual count: a repeat count, or a count of 4289 or more.
+void tally_other_entry(pk_cost_tally& tally, std::int32_t entry);
+
+// One more entry of the list.
+inline void tally_entry(pk_cost_tally& tally, std::int32_t entry)
+{
+    if (static_cast<std::uint32_t>(entry) < static_cast<std::uint32_t>(pk_classed_counts))
+        ++tally.in_class[pk_count_class[entry]];
+    else
+        tally_other_entry(tally, entry);
+}
+
+// The cheapest encoding of the tallied run counts of a w by h raster; on equal costs
+// the larger dyn_f. A raster without pixels (w or h 0) is an empty bit map.
+pk_raster_encoding choose_encoding(const pk_cost_tally& tally, std::int64_t w, std::int64_t h,
+                                   pk_tie tie);
+
+// The same for the n run counts in a list, tallied in one pass.
 pk_raster_encoding choose_encoding(const std::int32_t* counts, std::size_t n, std::int64_t w,
                                    std::int64_t h, pk_tie tie);
 

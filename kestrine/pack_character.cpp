@@ -34,7 +34,8 @@ void pack_character(kestrine_run& run)
         sizes.h = store.max_y - store.min_y;
         sizes.hoff = -(store.x_offset + store.min_x);
         sizes.voff = store.max_y - 1;
-        count = make_run_counts(store, turn_on);
+        pk_cost_tally tally;
+        count = make_run_counts(store, turn_on, tally);
         if (count < 0) {
             raster_overflow(run);
             turn_on = false;
@@ -44,8 +45,7 @@ void pack_character(kestrine_run& run)
             fields.h = sizes.h;
             fields.hoff = sizes.hoff;
             fields.voff = sizes.voff;
-            encoding = choose_encoding(store.raster_cells.get(), static_cast<std::size_t>(count),
-                                       fields.w, fields.h, pk_tie::packed_wins);
+            encoding = choose_encoding(tally, fields.w, fields.h, pk_tie::packed_wins);
         }
     }
 
