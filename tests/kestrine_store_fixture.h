@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "pk_packing.h"
 #include "raster_store.h"
 
 // Pixels named by their upper-left corners (x, y).
@@ -421,6 +423,18 @@ inline std::vector<std::int32_t> model_run_counts(const std::vector<std::string>
 }
 
 // A fresh store of max_row + 1 cells with the pixels as its current raster.
+// Whether the tally that make_run_counts gathered on the way is the tally of the n
+// entries it left (the counts of each class, and the rest in base and adjust).
+inline bool same_tally(const pk_cost_tally& made, const std::int32_t* list, std::int32_t n)
+{
+    pk_cost_tally t;
+    for (std::int32_t i = 0; i < n; ++i)
+        tally_entry(t, list[i]);
+    return std::equal(std::begin(t.in_class), std::end(t.in_class), std::begin(made.in_class)) &&
+           t.base == made.base &&
+           std::equal(std::begin(t.adjust), std::end(t.adjust), std::begin(made.adjust));
+}
+
 inline raster_store store_with(const pixel_set& p, std::int32_t max_row = 4000)
 {
     raster_store store;

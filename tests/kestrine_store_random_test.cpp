@@ -239,9 +239,11 @@ void expect_run_counts(const raster_store& store, const pixel_set& p, const std:
     bool turn_on = false;
     std::vector<std::int32_t> expected = model_run_counts(picture_rows(p), turn_on);
     ASSERT_EQ(copy.raster_cells[2] == copy.min_x, turn_on) << history;
-    std::int32_t n = make_run_counts(copy, turn_on);
+    pk_cost_tally tally;
+    std::int32_t n = make_run_counts(copy, turn_on, tally);
     ASSERT_EQ(std::vector<std::int32_t>(copy.raster_cells.get(), copy.raster_cells.get() + std::max(n, 0)),
               expected) << history;
+    ASSERT_TRUE(same_tally(tally, copy.raster_cells.get(), n)) << history;
 }
 
 // With small set, the store has room for the raster and a few dozen cells at most;

@@ -142,8 +142,10 @@ static std::vector<std::int32_t> run_counts_of(const std::vector<std::string>& r
 {
     raster_store store = store_with(picture(0, static_cast<std::int64_t>(rows.size()), rows));
     turn_on = store.raster_cells[2] == store.min_x;
-    std::int32_t n = make_run_counts(store, turn_on);
+    pk_cost_tally tally;
+    std::int32_t n = make_run_counts(store, turn_on, tally);
     EXPECT_EQ(store.cell_count, n);
+    EXPECT_TRUE(same_tally(tally, store.raster_cells.get(), n));
     return cells_of(store, 0, n - 1);
 }
 
@@ -245,11 +247,14 @@ TEST(KestrineRunCounts, ARunLongerThanACountCanHoldEmptiesTheRaster)
     // pixels in one run.
     put_bands(store, 0, {{{{0, 32768}}, 65536}, {{{0, 32767}}, 1}});
     ASSERT_EQ(normal_form_fault(store), "");
-    EXPECT_EQ(make_run_counts(store, true), -1);
+    pk_cost_tally tally;
+    EXPECT_EQ(make_run_counts(store, true, tally), -1);
     EXPECT_TRUE(raster_empty(store));
 
     // One pixel fewer is the largest count there is.
     put_bands(store, 0, {{{{0, 32768}}, 65535}, {{{0, 32767}}, 1}, {{{1, 32768}}, 1}});
-    ASSERT_EQ(make_run_counts(store, true), 3);
+    pk_cost_tally largest;
+    ASSERT_EQ(make_run_counts(store, true, largest), 3);
     EXPECT_EQ(cells_of(store, 0, 2), (std::vector<std::int32_t>{2147483647, 2, 32767}));
+    EXPECT_TRUE(same_tally(largest, store.raster_cells.get(), 3));
 }
