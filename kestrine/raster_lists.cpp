@@ -682,6 +682,51 @@ bool merge_row(kestrine_run& run, merge_state& m, const old_row& a, row_item& b)
     return true;
 }
 
+// The union of an old row's pairs and a whole row's runs (from the row's origin), taken
+// from the left one run at a time, the runs that overlap or touch joined into one.
+struct union_runs {
+    const std::int32_t* pair;        // the old row's next pair
+    const std::int32_t* pairs_end;
+    const whole_row& row;
+    std::int64_t origin;
+    std::int64_t a_base = 0;         // where the old row's next pair counts from
+    int j = 0;                       // the row's next run
+};
+
+// The union's next run, from start to stop (not included); false after the last.
+[[gnu::always_inline]] inline bool next_union_run(union_runs& u, std::int64_t& start,
+                                                  std::int64_t& stop)
+{
+    bool have = false;
+    while (u.pair != u.pairs_end || u.j < u.row.count) {
+        // The run that begins first, the old row's on equal starts.
+        const bool old_first =
+            u.j == u.row.count ||
+            (u.pair != u.pairs_end && u.a_base + u.pair[0] <= u.origin + u.row.start[u.j]);
+        const std::int64_t next_start =
+            old_first ? u.a_base + u.pair[0] : u.origin + u.row.start[u.j];
+        if (have && next_start > stop)
+            return true;
+        std::int64_t next_stop;
+        if (old_first) {
+            next_stop = u.a_base + u.pair[1];
+            u.a_base = next_stop;
+            u.pair += 2;
+        } else {
+            next_stop = u.origin + u.row.end[u.j];
+            ++u.j;
+        }
+        if (have) {
+            stop = std::max(stop, next_stop);
+        } else {
+            have = true;
+            start = next_start;
+            stop = next_stop;
+        }
+    }
+    return have;
+}
+
 // Writes the union of the old row's pairs and the whole row's runs (from the row's
 // origin), the runs that overlap or touch joined into one, for the row being merged.
 void write_union(merge_state& m, const old_row& a, const whole_row& row)
@@ -723,45 +768,16 @@ void write_union(merge_state& m, const old_row& a, const whole_row& row)
             return;
         }
     }
-    const std::int32_t* pair = a.pairs;
-    const std::int32_t* const pairs_end = a.pairs + 2 * a.count;
-    std::int64_t a_base = 0;  // where the old row's next pair counts from
-    int j = 0;
-    bool have = false;
-    std::int64_t run_start = 0;
-    std::int64_t run_end = 0;
+    union_runs u{a.pairs, a.pairs + 2 * a.count, row, origin};
     std::int64_t written = 0;  // the end of the last run written
-    auto write = [&] {
-        append_run(s, static_cast<std::int32_t>(run_start - written),
-                   static_cast<std::int32_t>(run_end - written));
-        written = run_end;
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    while (next_union_run(u, start, stop)) {
+        append_run(s, static_cast<std::int32_t>(start - written),
+                   static_cast<std::int32_t>(stop - written));
+        written = stop;
         ++m.row_runs;
-    };
-    while (pair != pairs_end || j < row.count) {
-        std::int64_t start;
-        std::int64_t stop;
-        if (j == row.count || (pair != pairs_end && a_base + pair[0] <= origin + row.start[j])) {
-            start = a_base + pair[0];
-            stop = a_base + pair[1];
-            a_base = stop;
-            pair += 2;
-        } else {
-            start = origin + row.start[j];
-            stop = origin + row.end[j];
-            ++j;
-        }
-        if (have && start <= run_end) {
-            run_end = std::max(run_end, stop);
-            continue;
-        }
-        if (have)
-            write();
-        have = true;
-        run_start = start;
-        run_end = stop;
     }
-    if (have)
-        write();
     m.row_end = written;
 }
 
@@ -771,6 +787,24 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
     std::uint64_t w;
     std::memcpy(&w, from, sizeof w);
     std::memcpy(to, &w, sizeof w);
+}
+
+// The runs of a whole row from its run j on, written from out on as the pairs of a row
+// whose runs so far end at written (which is moved to their end); gives where they end.
+// The row's runs stand apart, white columns between them, as they are taken.
+[[gnu::always_inline]] inline std::int32_t* put_row_runs(std::int32_t* out, const whole_row& row,
+                                                         int j, std::int64_t origin,
+                                                         std::int64_t& written)
+{
+    for (; j < row.count; ++j) {
+        const std::int64_t start = origin + row.start[j];
+        const std::int64_t stop = origin + row.end[j];
+        out[0] = static_cast<std::int32_t>(start - written);
+        out[1] = static_cast<std::int32_t>(stop - written);
+        out += 2;
+        written = stop;
+    }
+    return out;
 }
 
 // A row line merged at the start of a row: the union of the old row and the line's row
@@ -806,55 +840,19 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
             written = stop;
             j = 1;
         }
-        for (; j < row_count; ++j) {
-            const std::int64_t start = origin + row.start[j];
-            const std::int64_t stop = origin + row.end[j];
+        out = put_row_runs(out, row, j, origin, written);
+    } else if (count == 0) {
+        // No old row (the first strip of a character): the row's runs as they are.
+        out = put_row_runs(out, row, 0, origin, written);
+    } else {
+        union_runs u{a.pairs, a.pairs + 2 * count, row, origin};
+        std::int64_t start = 0;
+        std::int64_t stop = 0;
+        while (next_union_run(u, start, stop)) {
             out[0] = static_cast<std::int32_t>(start - written);
             out[1] = static_cast<std::int32_t>(stop - written);
             out += 2;
             written = stop;
-        }
-    } else {
-        const std::int32_t* pair = a.pairs;
-        const std::int32_t* const pairs_end = a.pairs + 2 * count;
-        std::int64_t a_base = 0;  // where the old row's next pair counts from
-        int j = 0;
-        bool have = false;
-        std::int64_t run_start = 0;
-        std::int64_t run_end = 0;
-        while (pair != pairs_end || j < row_count) {
-            std::int64_t start;
-            std::int64_t stop;
-            if (j == row_count ||
-                (pair != pairs_end && a_base + pair[0] <= origin + row.start[j])) {
-                start = a_base + pair[0];
-                stop = a_base + pair[1];
-                a_base = stop;
-                pair += 2;
-            } else {
-                start = origin + row.start[j];
-                stop = origin + row.end[j];
-                ++j;
-            }
-            if (have && start <= run_end) {
-                run_end = std::max(run_end, stop);
-                continue;
-            }
-            if (have) {
-                out[0] = static_cast<std::int32_t>(run_start - written);
-                out[1] = static_cast<std::int32_t>(run_end - written);
-                out += 2;
-                written = run_end;
-            }
-            have = true;
-            run_start = start;
-            run_end = stop;
-        }
-        if (have) {
-            out[0] = static_cast<std::int32_t>(run_start - written);
-            out[1] = static_cast<std::int32_t>(run_end - written);
-            out += 2;
-            written = run_end;
         }
     }
 
