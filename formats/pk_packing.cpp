@@ -331,6 +331,15 @@ inline void put_small_number(nybble_writer& out, std::int64_t j, const packed_nu
     }
 }
 
+// A count (or the value of a repeat count) as a packed number.
+inline void put_packed_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
+{
+    if (j <= form.two_nybble_limit)
+        put_small_number(out, j, form);
+    else
+        put_large_number(out, j, form);
+}
+
 } // namespace
 
 void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f)
@@ -348,10 +357,7 @@ void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t 
             put_nybbles(out, 15, 1);
         } else {
             put_nybbles(out, 14, 1);
-            if (-e <= form.two_nybble_limit)
-                put_small_number(out, -e, form);
-            else
-                put_large_number(out, -e, form);
+            put_packed_number(out, -e, form);
         }
     }
     // The nybbles left, padded to a whole byte.

@@ -141,39 +141,68 @@ void fill_line_buf(chr_reader& r)
     fill_from_piece(r);
 }
 
-bool take_line(chr_reader& r, std::size_t length, int indentation)
+namespace {
+
+// Whether a line with this indentation is as consistently indented as the lines before.
+bool steady_indentation(const chr_reader& r, int indentation)
 {
-    // The first piece's indentation is checked as the line is read; mostly it is as
-    // consistent as the lines before.
-    const bool checked = indentation < chr_piece_size;
-    const bool consistent = r.paren_level > 0 && r.indent_step > 0 &&
-                            indentation == r.indent_step * r.paren_level;
-    if (checked && !consistent && indentation_warns(r, indentation))
-        return false;
+    return r.paren_level > 0 && r.indent_step > 0 &&
+           indentation == r.indent_step * r.paren_level;
+}
+
+// A line taken at once is counted, and the indentation of its first piece checked as
+// reading the piece would check it.
+void count_taken_line(chr_reader& r, int indentation, bool steady)
+{
     ++r.line_number;
-    if (checked) {
-        if (consistent)
+    if (indentation < chr_piece_size) {
+        if (steady)
             ++r.indent_run;
         else
             check_indentation(r, indentation);
     }
+}
+
+// Where the last piece of a line of length bytes (at least 1) begins in it.
+std::size_t last_piece_start(std::size_t length)
+{
+    return (length - 1) / chr_piece_size * chr_piece_size;
+}
+
+// After the last piece of a line taken at once (length bytes) has been put in line_buf:
+// the reader stands on its last character, the line end read.
+void stand_at_line_end(chr_reader& r, std::size_t length)
+{
+    const std::size_t last = last_piece_start(length);
+    r.buf_end = static_cast<int>(length - last);
+    r.scan_pos = r.buf_end;
+    r.at_line_start = last == 0;
+    r.line_done = !read_line_end(r.chr_file);
+    r.at_line_end = true;
+    r.piece_in_text = false;
+}
+
+} // namespace
+
+bool take_line(chr_reader& r, std::size_t length, int indentation)
+{
+    // The first piece's indentation is checked as the line is read; mostly it is as
+    // consistent as the lines before.
+    const bool steady = steady_indentation(r, indentation);
+    if (indentation < chr_piece_size && !steady && indentation_warns(r, indentation))
+        return false;
+    count_taken_line(r, indentation, steady);
     text_buffer& t = r.text;
     read_piece_to(r.chr_file, length);
     // The last piece of the line, taken to its end.
-    const std::size_t last = (length - 1) / chr_piece_size * chr_piece_size;
-    const std::size_t n = length - last;
+    const std::size_t last = last_piece_start(length);
     const std::uint8_t* const from = t.data + t.piece_start + last;
     if (t.piece_start + last + piece_copy_size <= sizeof t.data)
         std::memcpy(r.line_buf + 1, from, piece_copy_size);
     else
-        std::memcpy(r.line_buf + 1, from, n);
-    r.buf_end = static_cast<int>(n);
-    r.scan_pos = r.buf_end;
-    r.at_line_start = last == 0;
+        std::memcpy(r.line_buf + 1, from, length - last);
     t.piece_start = t.piece_end;
-    r.line_done = !read_line_end(r.chr_file);
-    r.at_line_end = true;
-    r.piece_in_text = false;
+    stand_at_line_end(r, length);
     return true;
 }
 
@@ -181,8 +210,7 @@ bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indent
 {
     const bool checked = indentation < chr_piece_size;
     if (checked) {
-        if (r.paren_level <= 0 || r.indent_step <= 0 ||
-            indentation != r.indent_step * r.paren_level)
+        if (!steady_indentation(r, indentation))
             return false;
         r.indent_run += lines;
     }
@@ -193,9 +221,8 @@ bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indent
 
 bool line_passes_quietly(const chr_reader& r, int indentation)
 {
-    const bool consistent = r.paren_level > 0 && r.indent_step > 0 &&
-                            indentation == r.indent_step * r.paren_level;
-    return indentation >= chr_piece_size || consistent || !indentation_warns(r, indentation);
+    return indentation >= chr_piece_size || steady_indentation(r, indentation) ||
+           !indentation_warns(r, indentation);
 }
 
 std::size_t read_line_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
@@ -222,14 +249,7 @@ void unread_line_across(chr_reader& r, std::size_t ahead)
 void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t length,
                       std::size_t ahead, int indentation)
 {
-    ++r.line_number;
-    if (indentation < chr_piece_size) {
-        if (r.paren_level > 0 && r.indent_step > 0 &&
-            indentation == r.indent_step * r.paren_level)
-            ++r.indent_run;
-        else
-            check_indentation(r, indentation);
-    }
+    count_taken_line(r, indentation, steady_indentation(r, indentation));
     // The line's last piece of text is its part in the new block, or, when the new block
     // begins with its line end, the rest of the block before.
     text_buffer& t = r.text;
@@ -237,15 +257,9 @@ void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t lengt
     t.piece_start = rest > 0 ? rest : text_buf_size;
     t.piece_end = t.piece_start;
     r.chr_file.index = rest;
-    const std::size_t last = (length - 1) / chr_piece_size * chr_piece_size;
-    const std::size_t n = length - last;
-    std::memcpy(r.line_buf + 1, line + last, n);
-    r.buf_end = static_cast<int>(n);
-    r.scan_pos = r.buf_end;
-    r.at_line_start = last == 0;
-    r.line_done = !read_line_end(r.chr_file);
-    r.at_line_end = true;
-    r.piece_in_text = false;
+    const std::size_t last = last_piece_start(length);
+    std::memcpy(r.line_buf + 1, line + last, length - last);
+    stand_at_line_end(r, length);
 }
 
 void start_line_with_piece(chr_reader& r, std::size_t length)

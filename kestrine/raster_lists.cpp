@@ -533,30 +533,46 @@ struct old_row {
     std::int64_t reread_after = 0;   // the room's limit once its pairs are used up
 };
 
-// Counts the pairs of the old raster's current group and the end column of its rows,
-// once for all its rows: the group's cells stay as they are while it is read, the
-// merged raster growing below it.
-void walk_old_group(cell_rows& old)
+// A row group's extent: the cell after its last pair, and the end column of its rows.
+struct group_extent {
+    std::int32_t end_cell;
+    std::int64_t columns;
+};
+
+group_extent extent_of_group(const std::int32_t* cells, std::int32_t group)
 {
-    const std::int32_t* cells = old.cells;
-    std::int32_t k = old.group + 1;
+    std::int32_t k = group + 1;
     std::int64_t end = 0;
     while (cells[k] >= 0) {
         end += cells[k + 1];
         k += 2;
     }
-    old.walked = old.group;
-    old.walked_end = k;
-    old.walked_pairs = (k - old.group - 1) / 2;
-    old.walked_columns = end;
+    return {k, end};
+}
+
+// Keeps the pairs of the old raster's group at the header cell group counted (its
+// extent e), for every row of it: the group's cells stay as they are while it is read,
+// the merged raster growing below it.
+void keep_old_group(cell_rows& old, std::int32_t group, const group_extent& e)
+{
+    old.walked = group;
+    old.walked_end = e.end_cell;
+    old.walked_pairs = (e.end_cell - group - 1) / 2;
+    old.walked_columns = e.columns;
+}
+
+// The old raster's current group with its pairs counted.
+void count_old_group(cell_rows& old)
+{
+    if (old.group != old.walked)
+        keep_old_group(old, old.group, extent_of_group(old.cells, old.group));
 }
 
 // The old raster's next row; the stream has not ended. (The old raster has no white
 // rows before its first group: a white top is a group of its own.)
 old_row look_at_old_row(cell_rows& old, std::int64_t global_start)
 {
-    if (old.group != old.walked)
-        walk_old_group(old);
+    count_old_group(old);
     const std::int32_t* const pairs = old.cells + old.group + 1;
     if (old.rows_after > 0)
         return {pairs, old.walked_pairs, old.walked_columns, false, old.rows_after,
@@ -727,60 +743,6 @@ struct union_runs {
     return have;
 }
 
-// Writes the union of the old row's pairs and the whole row's runs (from the row's
-// origin), the runs that overlap or touch joined into one, for the row being merged.
-void write_union(merge_state& m, const old_row& a, const whole_row& row)
-{
-    raster_store& s = *m.store;
-    const std::int64_t origin = m.src.row_origin;
-    if (a.count > 0 && row.count > 0 && s.cell_count == s.row_slot) {
-        // The usual strip of a wide character: the row's runs all right of the old
-        // row's, the old pairs then come through unchanged, and a first run of the row
-        // that begins where the old row's last one ends joins it.
-        const std::int64_t a_end = a.end;
-        const std::int64_t first_start = origin + row.start[0];
-        if (first_start >= a_end) {
-            std::int32_t* const cells = s.raster_cells.get();
-            if (s.max_x == 0 || a.pairs[0] < s.min_x)
-                s.min_x = a.pairs[0];
-            std::int32_t* out = cells + s.cell_count + 1;
-            for (std::int64_t k = 0; k < 2 * a.count; ++k)
-                out[k] = a.pairs[k];
-            s.cell_count += static_cast<std::int32_t>(2 * a.count);
-            std::int64_t written = a_end;
-            int j = 0;
-            if (first_start == a_end) {
-                written = origin + row.end[0];
-                cells[s.cell_count] += static_cast<std::int32_t>(written - a_end);
-                j = 1;
-            }
-            m.row_runs += a.count + row.count - j;
-            for (; j < row.count; ++j) {
-                const std::int64_t stop = origin + row.end[j];
-                const std::int64_t start = origin + row.start[j];
-                cells[s.cell_count + 1] = static_cast<std::int32_t>(start - written);
-                cells[s.cell_count + 2] = static_cast<std::int32_t>(stop - written);
-                s.cell_count += 2;
-                written = stop;
-            }
-            s.row_end = static_cast<std::int32_t>(written);
-            m.row_end = written;
-            return;
-        }
-    }
-    union_runs u{a.pairs, a.pairs + 2 * a.count, row, origin};
-    std::int64_t written = 0;  // the end of the last run written
-    std::int64_t start = 0;
-    std::int64_t stop = 0;
-    while (next_union_run(u, start, stop)) {
-        append_run(s, static_cast<std::int32_t>(start - written),
-                   static_cast<std::int32_t>(stop - written));
-        written = stop;
-        ++m.row_runs;
-    }
-    m.row_end = written;
-}
-
 // A pair of cells copied at once.
 void copy_pair(std::int32_t* to, const std::int32_t* from)
 {
@@ -807,22 +769,15 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
     return out;
 }
 
-// A row line merged at the start of a row: the union of the old row and the line's row
-// written and ended as one row, as write_union and emit_row_end(m, 1) would, when the
-// caller has found the room for every run the merged row can have and its end and the
-// row within the limits, so that nothing can fail. The row's bookkeeping (m.row_end,
-// m.row_runs, the pending run, s.row_end) stays at 0, where ending the row leaves it.
-[[gnu::always_inline]] inline void write_union_row(merge_state& m, const old_row& a,
-                                                   const whole_row& row)
+// The union of the old row's pairs and the whole row's runs (from the row's origin), the
+// runs that overlap or touch joined into one, written from out on as the pairs of a row
+// with no runs before them; gives where they end, and written is their end column.
+[[gnu::always_inline]] inline std::int32_t* put_union(std::int32_t* out, const old_row& a,
+                                                      const whole_row& row, std::int64_t origin,
+                                                      std::int64_t& written)
 {
-    raster_store& s = *m.store;
-    std::int32_t* const cells = s.raster_cells.get();
-    const std::int32_t slot = s.cell_count;  // the row's header slot
-    std::int32_t* out = cells + slot + 1;
-    const std::int64_t origin = m.src.row_origin;
     const std::int64_t count = a.count;
     const int row_count = row.count;
-    std::int64_t written = 0;  // the end of the last run written
     const std::int64_t first_start = row_count > 0 ? origin + row.start[0] : 0;
     if (count > 0 && row_count > 0 && first_start >= a.end) {
         // The usual strip of a wide character: the old pairs come through unchanged, the
@@ -855,6 +810,40 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
             written = stop;
         }
     }
+    return out;
+}
+
+// Writes the union of the old row's pairs and the whole row's runs for the row being
+// merged, which has no runs yet.
+void write_union(merge_state& m, const old_row& a, const whole_row& row)
+{
+    raster_store& s = *m.store;
+    std::int32_t* const first = s.raster_cells.get() + s.cell_count + 1;
+    std::int64_t written = 0;
+    const std::int32_t* const out = put_union(first, a, row, m.src.row_origin, written);
+    const std::int32_t pair_cells = static_cast<std::int32_t>(out - first);
+    if (pair_cells > 0 && s.cell_count == s.row_slot && (s.max_x == 0 || first[0] < s.min_x))
+        s.min_x = first[0];
+    s.cell_count += pair_cells;
+    s.row_end += static_cast<std::int32_t>(written);
+    m.row_runs += pair_cells / 2;
+    m.row_end = written;
+}
+
+// A row line merged at the start of a row: the union of the old row and the line's row
+// written and ended as one row, as write_union and emit_row_end(m, 1) would, when the
+// caller has found the room for every run the merged row can have and its end and the
+// row within the limits, so that nothing can fail. The row's bookkeeping (m.row_end,
+// m.row_runs, the pending run, s.row_end) stays at 0, where ending the row leaves it.
+[[gnu::always_inline]] inline void write_union_row(merge_state& m, const old_row& a,
+                                                   const whole_row& row)
+{
+    raster_store& s = *m.store;
+    std::int32_t* const cells = s.raster_cells.get();
+    const std::int32_t slot = s.cell_count;  // the row's header slot
+    std::int32_t* out = cells + slot + 1;
+    std::int64_t written = 0;  // the end of the last run written
+    out = put_union(out, a, row, m.src.row_origin, written);
 
     // The row's end, as end_row(s, 1) makes it: the bounds, the end mark, and the row
     // joined to the group before it when its pairs are the same.
@@ -887,6 +876,42 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
     s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - 1);
     m.rows += 1;
     m.row_slot = s.cell_count;
+}
+
+// The largest end column of a merged row: a 32-bit number, and within the coordinate
+// limits from x_offset.
+std::int64_t column_limit(const raster_store& s)
+{
+    return std::min<std::int64_t>(INT32_MAX, largest_coordinate - s.x_offset);
+}
+
+// The limits of a row merged at a row's start, the same for every row while a raster
+// is merged (x_offset and the upper edge stay): the largest end column, and the most
+// rows that the raster may have with it.
+struct merged_row_limits {
+    std::int64_t most_end;
+    std::int64_t most_rows;
+};
+
+merged_row_limits merged_row_limits_of(const raster_store& s)
+{
+    return {column_limit(s), std::min(largest_coordinate, s.max_y + largest_coordinate)};
+}
+
+// Whether a row line merged with the old row a at a row's start surely goes through: the
+// store has the room for every run the merged row can have, and the row's end column and
+// the row itself stay within the limits, so that it can be written at once
+// (write_union_row).
+[[gnu::always_inline]] inline bool merged_row_fits(const merge_state& m, const old_row& a,
+                                                   const whole_row& row,
+                                                   const merged_row_limits& limits)
+{
+    const std::int64_t runs = a.count + row.count;
+    if (runs > 0 && m.reread - m.store->cell_count - 2 * (runs - 1) < merge_margin)
+        return false;
+    return a.end <= limits.most_end &&
+           (row.count == 0 || m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
+           m.rows + 1 <= limits.most_rows;
 }
 
 // Keeps the line of the whole row in line_row when it is a row line: the reader is on
@@ -961,7 +986,7 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
     // A group of p pairs has the room when 4 p + merge_margin <= distance, that is when
     // its 2 p pair cells are at most most_pair_cells.
     const std::int64_t most_pair_cells = 2 * ((distance - merge_margin) / 4);
-    const std::int64_t most_end = std::min<std::int64_t>(INT32_MAX, largest_coordinate - s.x_offset);
+    const std::int64_t most_end = column_limit(s);
     // Every group's rows, added to those copied before it, stay within the white rows
     // and the limits of the raster's height.
     const std::int64_t most_rows =
@@ -971,8 +996,7 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
     // the group written last.
     std::int32_t group = first_group;
     std::int64_t rows = old.rows_after + 1;  // the group's rows still to come
-    if (group != old.walked)
-        walk_old_group(old);
+    count_old_group(old);
     std::int32_t k = old.walked_end;
     std::int64_t end = old.walked_columns;
     if (rows > rows_left || (rows == 1 && cells[k] == -1) || k - group - 1 > most_pair_cells ||
@@ -998,19 +1022,13 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
         if (cells[group] == -1)
             break;
         rows = -static_cast<std::int64_t>(cells[group]) - 1;
-        k = group + 1;
-        end = 0;
-        while (cells[k] >= 0) {
-            end += cells[k + 1];
-            k += 2;
-        }
+        const group_extent e = extent_of_group(cells, group);
+        k = e.end_cell;
+        end = e.columns;
         // A last group of one row ends the old stream: the usual way.
         if (rows > rows_left || (rows == 1 && cells[k] == -1) ||
             k - group - 1 > most_pair_cells || end > most_end) {
-            old.walked = group;
-            old.walked_end = k;
-            old.walked_pairs = (k - group - 1) / 2;
-            old.walked_columns = end;
+            keep_old_group(old, group, e);
             break;
         }
     }
@@ -1195,14 +1213,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
             across = true;
         }
     }
-    const std::int64_t runs = a.count + row.count;
-    const std::int64_t a_end = a.end;
-    const std::int64_t origin = src.row_origin;
-    const std::int64_t end =
-        row.count == 0 ? a_end : std::max(a_end, origin + row.end[row.count - 1]);
-    if ((runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin) ||
-        end > INT32_MAX || s.x_offset + end > largest_coordinate ||
-        m.rows + 1 > largest_coordinate || s.max_y - m.rows - 1 < -largest_coordinate) {
+    if (!merged_row_fits(m, a, row, merged_row_limits_of(s))) {
         if (across) {
             // Given up: the usual way reads it.
             unread_line_across(r, ahead);
@@ -1273,12 +1284,7 @@ void merge_following_lines(kestrine_run& run, merge_state& m)
     auto quiet = [&](int k) {
         return (indentation < 0 || k == indentation) && (k >= chr_piece_size || k == steady);
     };
-    // The limits of a merged row, the same for every line: x_offset and the upper edge
-    // stay while the raster is merged. Its end column must not pass end_limit, and the
-    // rows with it not rows_limit.
-    const std::int64_t end_limit =
-        std::min<std::int64_t>(INT32_MAX, largest_coordinate - s.x_offset);
-    const std::int64_t rows_limit = std::min(largest_coordinate, s.max_y + largest_coordinate);
+    const merged_row_limits limits = merged_row_limits_of(s);
     while (line < block_end) {
         const bool a_ended = m.old.ended;
         const old_row a = next_old_row(m);
@@ -1348,12 +1354,7 @@ void merge_following_lines(kestrine_run& run, merge_state& m)
             if (info.length == 0 || !quiet(info.indentation))
                 break;
         }
-        const std::int64_t runs = a.count + row.count;
-        if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
-            break;
-        if (a.end > end_limit ||
-            (row.count > 0 && src.row_origin + row.end[row.count - 1] > end_limit) ||
-            m.rows + 1 > rows_limit)
+        if (!merged_row_fits(m, a, row, limits))
             break;
         if (line[info.length] == text_end_byte)
             break;  // the last line of the text: merge_row_line takes it

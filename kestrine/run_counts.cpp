@@ -15,7 +15,7 @@ struct run_builder {
     std::int64_t repeat = 0;         // a repeat count waiting for the next colour change
     bool too_long = false;
 
-    // The usual count, below pk_classed_counts, is tallied by its class at once.
+    // The usual count is tallied by its class at once, as tally_entry would.
     void append(std::int64_t entry)
     {
         if (static_cast<std::uint64_t>(entry) < static_cast<std::uint64_t>(pk_classed_counts))
@@ -33,13 +33,8 @@ struct run_builder {
             run += length;
             return;
         }
-        append(run);
-        run = length;
+        change(length);
         black = colour;
-        if (repeat != 0) {
-            append(-repeat);
-            repeat = 0;
-        }
     }
 
     // A run of the other colour, the colour being known to change; black is left as

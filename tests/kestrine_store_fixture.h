@@ -422,7 +422,6 @@ inline std::vector<std::int32_t> model_run_counts(const std::vector<std::string>
     return counts;
 }
 
-// A fresh store of max_row + 1 cells with the pixels as its current raster.
 // Whether the tally that make_run_counts gathered on the way is the tally of the n
 // entries it left (the counts of each class, and the rest in base and adjust).
 inline bool same_tally(const pk_cost_tally& made, const std::int32_t* list, std::int32_t n)
@@ -435,6 +434,7 @@ inline bool same_tally(const pk_cost_tally& made, const std::int32_t* list, std:
            std::equal(std::begin(t.adjust), std::end(t.adjust), std::begin(made.adjust));
 }
 
+// A fresh store of max_row + 1 cells with the pixels as its current raster.
 inline raster_store store_with(const pixel_set& p, std::int32_t max_row = 4000)
 {
     raster_store store;

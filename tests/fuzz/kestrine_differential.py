@@ -79,6 +79,14 @@ def random_row(rng, length):
     return b"'" + bytes(rng.choice(b' *') for _ in range(length)) + b"'"
 
 
+def closing_line(lines, i):
+    """The character's closing line at or after line i (the lone ")" that Lumbrel writes
+    after a character's last list), or the end of the text."""
+    while i < len(lines) and lines[i].strip() != b')':
+        i += 1
+    return i
+
+
 def mutate(rng, lines, raster_lines):
     """One change to lines, somewhere in or just after a raster list."""
     i = min(rng.choice(raster_lines) + rng.randrange(60), len(lines) - 1)
@@ -113,9 +121,7 @@ def mutate(rng, lines, raster_lines):
         rows = [r for r in lines[start:start + rng.randrange(1, 50)]
                 if r.strip().startswith((b'H', b"'"))]
         head = b'   (RASTER D %d D %d' % (rng.randrange(-20, 60), rng.randrange(-20, 300))
-        k = i
-        while k < len(lines) and lines[k].strip() != b')':
-            k += 1
+        k = closing_line(lines, i)
         lines[k:k] = [head] + rows + [b'      )']
     elif kind == 11 and b'(RASTER' in line:
         lines[i] = b'   (RASTER D %d D %d' % (rng.randrange(-3000, 3000),
@@ -166,9 +172,7 @@ def mutate(rng, lines, raster_lines):
         # The store all but full, before the character's closing line: rows taking turns,
         # each a row group of its own, then a further list over them, which finds little
         # room to copy the old raster's groups in.
-        k = i
-        while k < len(lines) and lines[k].strip() != b')':
-            k += 1
+        k = closing_line(lines, i)
         n = rng.randrange(21700, 21850)
         head = b'   (RASTER D 0 D %d' % rng.randrange(-20, 40)
         further = b'   (RASTER D %d D %d' % (rng.randrange(-5, 10), rng.randrange(-n - 40, 40))
