@@ -343,6 +343,41 @@ TEST(KestrineRows, AStoreFullAtARepeatedRowLineStopsAsAtAnyOther)
     EXPECT_EQ(o.out_file, pk_with(empty_a));
 }
 
+TEST(KestrineRows, OldRowsCopiedAtOnceFindTheStoreFullWhereRowByRowTheyWould)
+{
+    // A raster that all but fills the store: rows taking turns, each a group of its own,
+    // then three rows of twenty runs. A further list of one pixel at its top leaves the
+    // rest of the old raster to come through unchanged, its groups copied at once; a rule
+    // of the same pixel takes them row by row. Both must find the store full at the same
+    // sizes, and give the same font where it is not.
+    auto character = [](int rows, const std::string& pixel) {
+        std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 0\n";
+        for (int k = 0; k < rows; ++k)
+            chr += k % 2 == 0 ? "      '*'\n" : "      ' *'\n";
+        std::string runs = "      '";
+        for (int k = 0; k < 20; ++k)
+            runs += "* ";
+        for (int k = 0; k < 3; ++k)
+            chr += runs + "'\n";
+        return chr + "      )\n" + pixel + "   )\n";
+    };
+    const std::string too_large = "Sorry, this raster was too large";
+    int full = 0;
+    for (int rows = 21785; rows <= 21806; ++rows) {
+        const outcome copied = run_kestrine(character(rows, "   (RASTER D 100 D 0 '*')\n"));
+        const outcome by_rows = run_kestrine(character(rows, "   (RULE D 100 D 0 D 1 D 1)\n"));
+        const bool copied_full = copied.run.output.find(too_large) != std::string::npos;
+        EXPECT_EQ(copied_full, by_rows.run.output.find(too_large) != std::string::npos)
+            << rows << " rows";
+        EXPECT_EQ(copied.run.exit_code, by_rows.run.exit_code) << rows << " rows";
+        EXPECT_EQ(copied.out_file, by_rows.out_file) << rows << " rows";
+        full += copied_full;
+    }
+    // The sizes tried reach the store's end: some fit, some do not.
+    EXPECT_GT(full, 0);
+    EXPECT_LT(full, 22);
+}
+
 TEST(KestrineRows, ARowLineBeyondTheCoordinateLimitsStopsAsAtAnyOther)
 {
     // Rows merged a line at a time are held to the coordinate limits as rows read one
