@@ -473,6 +473,12 @@ struct merge_state {
     std::uint8_t line_copy[2 * chr_piece_size + text_buf_size + 2];
     int copy_length = 0;
     int copy_indentation = 0;
+    // The line at which merge_following_lines stopped because it runs on into the next
+    // block, as look_at_row_line_in found it (its first byte in the block at
+    // runs_on_block; nullptr: none), for merge_row_line to go on from there.
+    const std::uint8_t* runs_on_line = nullptr;
+    std::uint32_t runs_on_block = 0;
+    int runs_on_indentation = 0;
 };
 
 bool write_pending(merge_state& m)
@@ -902,15 +908,18 @@ merged_row_limits merged_row_limits_of(const raster_store& s)
 // store has the room for every run the merged row can have, and the row's end column and
 // the row itself stay within the limits, so that it can be written at once
 // (write_union_row).
+// row_ends_fit: the caller knows that every run of the row ends within the limit.
 [[gnu::always_inline]] inline bool merged_row_fits(const merge_state& m, const old_row& a,
                                                    const whole_row& row,
-                                                   const merged_row_limits& limits)
+                                                   const merged_row_limits& limits,
+                                                   bool row_ends_fit = false)
 {
     const std::int64_t runs = a.count + row.count;
     if (runs > 0 && m.reread - m.store->cell_count - 2 * (runs - 1) < merge_margin)
         return false;
     return a.end <= limits.most_end &&
-           (row.count == 0 || m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
+           (row_ends_fit || row.count == 0 ||
+            m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
            m.rows + 1 <= limits.most_rows;
 }
 
@@ -1195,7 +1204,16 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         line.length = m.last_length;
         line.indentation = m.last_indentation;
     } else {
-        line = look_at_row_line(r, row, first);
+        const std::uint8_t* const runs_on = m.runs_on_line;
+        m.runs_on_line = nullptr;
+        const std::size_t ahead_here = next_line_ahead(r, first);
+        if (runs_on != nullptr && first == runs_on && r.chr_file.position == m.runs_on_block) {
+            // Looked at already: the line runs on into the next block.
+            line.runs_on = true;
+            line.indentation = m.runs_on_indentation;
+        } else {
+            line = look_at_row_line_in(r, row, first, ahead_here);
+        }
         if (line.length == 0) {
             src.no_row_line = true;  // read_row_item, which reads on from here, knows
             // The next block is read only where reading the line one character at a
@@ -1281,10 +1299,18 @@ void merge_following_lines(kestrine_run& run, merge_state& m)
     const std::uint8_t* final = nullptr;  // the last line merged
     int final_length = 0;
     std::int64_t merged = 0;
+    // Once a line is merged, the lines after it must have its indentation, which passed.
     auto quiet = [&](int k) {
-        return (indentation < 0 || k == indentation) && (k >= chr_piece_size || k == steady);
+        if (indentation >= 0)
+            return k == indentation;
+        return k >= chr_piece_size || k == steady;
     };
     const merged_row_limits limits = merged_row_limits_of(s);
+    // A row line within the block has fewer characters than the block, each at most four
+    // columns: when the columns from the row's origin on have room for that many, every
+    // run of every such line ends within the limit.
+    const bool row_ends_fit =
+        m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end;
     while (line < block_end) {
         const bool a_ended = m.old.ended;
         const old_row a = next_old_row(m);
@@ -1351,10 +1377,15 @@ void merge_following_lines(kestrine_run& run, merge_state& m)
             // Over another old row: merged as usual, the line's runs known already.
         } else {
             info = look_at_row_line_in(r, row, line, left);
+            if (info.length == 0 && info.runs_on) {
+                m.runs_on_line = line;
+                m.runs_on_block = block;
+                m.runs_on_indentation = info.indentation;
+            }
             if (info.length == 0 || !quiet(info.indentation))
                 break;
         }
-        if (!merged_row_fits(m, a, row, limits))
+        if (!merged_row_fits(m, a, row, limits, row_ends_fit))
             break;
         if (line[info.length] == text_end_byte)
             break;  // the last line of the text: merge_row_line takes it
