@@ -1193,8 +1193,16 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         src.retake || r.scan_char != ' ')
         return line_merge::not_taken;
     whole_row& row = src.line_row;
+    // The next line, when merge_following_lines stopped at it: it runs on into the next
+    // block, so that it repeats no line.
+    const std::uint8_t* next = nullptr;
+    const std::size_t ahead_here = next_line_ahead(r, next);
+    const bool looked = m.runs_on_line != nullptr && next == m.runs_on_line &&
+                        r.chr_file.position == m.runs_on_block;
+    m.runs_on_line = nullptr;
     std::size_t ahead = 0;
-    const std::uint8_t* first = last == nullptr ? nullptr : repeated_row_line(r, m, last, ahead);
+    const std::uint8_t* first =
+        last == nullptr || looked ? nullptr : repeated_row_line(r, m, last, ahead);
     row_line line;
     bool across = false;  // the line runs on into the next block, read already
     if (first != nullptr) {
@@ -1204,11 +1212,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         line.length = m.last_length;
         line.indentation = m.last_indentation;
     } else {
-        const std::uint8_t* const runs_on = m.runs_on_line;
-        m.runs_on_line = nullptr;
-        const std::size_t ahead_here = next_line_ahead(r, first);
-        if (runs_on != nullptr && first == runs_on && r.chr_file.position == m.runs_on_block) {
-            // Looked at already: the line runs on into the next block.
+        first = next;
+        if (looked) {
             line.runs_on = true;
             line.indentation = m.runs_on_indentation;
         } else {
