@@ -1325,7 +1325,7 @@ void merge_following_lines(kestrine_run& run, merge_state& m)
         const std::size_t last_length = static_cast<std::size_t>(m.last_length);
         bool repeated = false;
         if (last_in_block && left >= last_length &&
-            std::memcmp(line, m.last_line, last_length) == 0) {
+            same_row_line(line, m.last_line, last_length)) {
             const std::uint8_t after = line[last_length];
             if ((after == carriage_return || after == line_feed || after == text_end_byte) &&
                 !(last_length == left && after != text_end_byte)) {

@@ -10,9 +10,19 @@ namespace {
 constexpr std::uint8_t carriage_return = 13;
 constexpr std::uint8_t line_feed = 10;
 
-// Leading zero bits of a 4-bit value (the pixels of one digit, the leftmost in the
-// highest bit), for 1 to 15.
-constexpr std::int8_t leading_white[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+// The pixels of one digit that differ from the colour so far, the leftmost in bit 3 (1
+// to 15): the first change of colour is at their first pixel (the count of leading
+// zero bits), and after it the pixels that differ from the new colour are those of the
+// rest that do not differ from the old one.
+constexpr std::uint8_t first_change[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint8_t after_change[16] = {
+    0, 0, 1, 0, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0};
+static_assert([] {
+    for (unsigned int x = 1; x < 16; ++x)
+        if (after_change[x] != (~x & (7u >> first_change[x])))
+            return false;
+    return true;
+}());
 
 bool add_run(whole_row& row, std::int32_t start, std::int32_t end)
 {
@@ -24,62 +34,83 @@ bool add_run(whole_row& row, std::int32_t start, std::int32_t end)
     return true;
 }
 
+// The first character from p on that is not the one of which eight_same holds eight,
+// read sixteen characters at a time: the caller knows that there is one before the end
+// of what may be read that way.
+inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t eight_same)
+{
+    while (eight_bytes(p) == eight_same) {
+        if (eight_bytes(p + 8) != eight_same) {
+            p += 8;
+            break;
+        }
+        p += 16;
+    }
+    return p + static_cast<unsigned int>(std::countr_zero(eight_bytes(p) ^ eight_same)) / 8;
+}
+
 // The black runs of the hexadecimal digits from chars on, each digit four pixels, up
 // to the first character that is not a digit: gives the number of digits, or -1 when
 // the runs are too many. Rows are looked at where a line end or the byte 26 follows them
 // (with room after it for reading sixteen bytes at once), so the digits end by then. A
 // row is mostly long stretches of 0 (four white pixels) and F (four black ones), which
-// are passed sixteen digits at a time; the colour changes within a digit are found from
-// its bits.
-int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, whole_row& row)
+// are passed sixteen digits at a time; each black run is found from its first digit
+// that is not 0 to its first digit that is not F, the colour changes within a digit
+// from its bits.
+inline int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, whole_row& row)
 {
     constexpr std::uint64_t white_digits = 0x3030303030303030;  // "00000000"
     constexpr std::uint64_t black_digits = 0x4646464646464646;  // "FFFFFFFF"
+    const std::int8_t* const hex_digit = r.hex_digit;
+    int count = 0;
     const std::uint8_t* p = chars;
-    std::uint64_t same = white_digits;  // the digits of the current colour all through
-    int other_mask = 0;                 // 15 in black: the pixels of a digit that differ
-    std::int32_t start = 0;
     for (;;) {
-        // The digits of the current colour all through, sixteen at a time, up to the
-        // first other character.
+        // White up to the digit where a black run starts (not 0, so not all white).
+        p = pass_same_chars(p, white_digits);
+        int d = hex_digit[*p];
+        if (d < 0)
+            break;
+        std::int32_t column = static_cast<std::int32_t>(4 * (p - chars));
+        unsigned int other = static_cast<unsigned int>(d);
+        std::int32_t start = column + first_change[other];
+        other = after_change[other];
         for (;;) {
-            const std::uint64_t differs = eight_bytes(p) ^ same;
-            const std::uint64_t further = eight_bytes(p + 8) ^ same;
-            if (differs != 0) {
-                p += std::countr_zero(differs) / 8;
-                break;
+            while (other == 0) {
+                // Black to the end of the digit: on up to one that is not F.
+                p = pass_same_chars(p + 1, black_digits);
+                d = hex_digit[*p];
+                column = static_cast<std::int32_t>(4 * (p - chars));
+                if (d < 0) {
+                    // The end of the digits ends the black run.
+                    if (count == whole_row_runs) {
+                        row.count = count;
+                        return -1;
+                    }
+                    row.start[count] = start;
+                    row.end[count] = column;
+                    row.count = count + 1;
+                    return static_cast<int>(p - chars);
+                }
+                other = static_cast<unsigned int>(d) ^ 15;
             }
-            if (further != 0) {
-                p += 8 + std::countr_zero(further) / 8;
-                break;
-            }
-            p += 16;
-        }
-        const int d = r.hex_digit[*p];
-        const std::int32_t column = static_cast<std::int32_t>(4 * (p - chars));
-        if (d < 0) {
-            // The end of the digits ends a black run.
-            if (other_mask != 0 && !add_run(row, start, column))
+            if (count == whole_row_runs) {
+                row.count = count;
                 return -1;
-            return static_cast<int>(p - chars);
-        }
-        // The pixels of the digit that differ from the colour so far, the leftmost in
-        // bit 3: each change of colour, from left to right.
-        int other = d ^ other_mask;
-        while (other != 0) {
-            const int at = leading_white[other];
-            if (other_mask != 0) {
-                if (!add_run(row, start, column + at))
-                    return -1;
-            } else {
-                start = column + at;
             }
-            other_mask ^= 15;
-            other = ~other & (7 >> at);
+            row.start[count] = start;
+            row.end[count] = column + first_change[other];
+            ++count;
+            // A black run that starts after this one's end within the digit.
+            other = after_change[other];
+            if (other == 0)
+                break;
+            start = column + first_change[other];
+            other = after_change[other];
         }
-        same = other_mask != 0 ? black_digits : white_digits;
         ++p;
     }
+    row.count = count;
+    return static_cast<int>(p - chars);
 }
 
 // How many blanks begin the line at first, which has a line end or the byte 26 after it.
@@ -111,6 +142,34 @@ int quoted_row_runs(const std::uint8_t* chars, int limit, whole_row& row)
         if (!add_run(row, start, k))
             return -1;
     }
+}
+
+// The same for a row on a line looked at in a block, where a line end, the byte 26 or
+// another character that is neither a blank nor an asterisk stands at the block's end,
+// with room after it for reading sixteen bytes at once: the blanks and asterisks are
+// passed sixteen at a time, and they end by then.
+int quoted_line_runs(const std::uint8_t* chars, whole_row& row)
+{
+    constexpr std::uint64_t blanks = 0x2020202020202020;
+    constexpr std::uint64_t asterisks = 0x2a2a2a2a2a2a2a2a;
+    int count = 0;
+    const std::uint8_t* p = chars;
+    for (;;) {
+        p = pass_same_chars(p, blanks);
+        if (*p != '*')
+            break;
+        const std::uint8_t* const run = p;
+        p = pass_same_chars(p + 1, asterisks);
+        if (count == whole_row_runs) {
+            row.count = count;
+            return -1;
+        }
+        row.start[count] = static_cast<std::int32_t>(run - chars);
+        row.end[count] = static_cast<std::int32_t>(p - chars);
+        ++count;
+    }
+    row.count = count;
+    return static_cast<int>(p - chars);
 }
 
 void start_whole_row(whole_row& row, bool hex)
@@ -199,7 +258,7 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
         length = indentation + 1 + row.digits;
     } else if (first[indentation] == '\'') {
         start_whole_row(row, false);
-        const int k = quoted_row_runs(chars, limit, row);
+        const int k = quoted_line_runs(chars, row);
         if (k < 0 || k == limit || chars[k] != '\'') {
             line.runs_on = *block_end == carriage_return && k == limit;
             return line;

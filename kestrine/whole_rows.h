@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "chr_reader.h"
+#include "text_reader.h"
 
 inline constexpr int whole_row_runs = 256;  // a row with more black runs is read as usual
 
@@ -28,6 +30,16 @@ struct whole_row {
     std::int32_t start[whole_row_runs];
     std::int32_t end[whole_row_runs];
 };
+
+// Whether the length bytes at line are those at last, a row line merged before. Rows of
+// a raster that differ mostly differ near the ends of their lines, where a row's edge
+// moves, so the last eight bytes are looked at first.
+inline bool same_row_line(const std::uint8_t* line, const std::uint8_t* last, std::size_t length)
+{
+    if (length >= 8 && eight_bytes(line + length - 8) != eight_bytes(last + length - 8))
+        return false;
+    return std::memcmp(line, last, length) == 0;
+}
 
 // Takes the row after its H (scan_char 'H') or its opening quote apart at once, when it
 // fills the rest of its line: true, and the reader has not moved; false when the row is

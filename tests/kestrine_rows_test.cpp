@@ -322,6 +322,49 @@ TEST(KestrineRows, ALineRepeatingTheRowLineBeforeItIsTheSameRow)
     }
 }
 
+TEST(KestrineRows, ARowLineNearTheLimitOfItsRunsIsTheRowReadCharacterByCharacter)
+{
+    // A row line is taken apart at once when it has at most 256 black runs, and read a
+    // character at a time otherwise; a blank after each row has every row read a
+    // character at a time. Runs of one pixel: two of them within each digit (A), or
+    // one from the end of a digit into the next (5).
+    std::vector<std::string> rows;
+    for (const int n : {255, 256, 257}) {
+        std::string ones, shifted;
+        for (int k = 0; k < n; ++k) {
+            ones += "* ";
+            shifted += " *";
+        }
+        rows.push_back(ones);
+        rows.push_back(shifted);
+    }
+    for (const bool hex : {true, false}) {
+        std::string text[2];
+        for (int blank = 0; blank < 2; ++blank) {
+            text[blank] = preamble_lists + "(CHARACTER C A\n";
+            // A second list over the first merges its rows with them.
+            for (const bool second : {false, true}) {
+                text[blank] += "   (RASTER D 0 D 9";
+                for (std::size_t k = 0; k < rows.size(); ++k) {
+                    const std::string& row = rows[second ? rows.size() - 1 - k : k];
+                    text[blank] += "\n      ";
+                    text[blank] += hex ? "H" + hex_digits(row, false) : "'" + row + "'";
+                    text[blank] += blank == 1 ? " " : "";
+                }
+                text[blank] += second ? ")" : ")\n";
+            }
+            text[blank] += ")\n";
+        }
+        const outcome o = run_kestrine(text[0]);
+        const outcome usual = run_kestrine(text[1]);
+        EXPECT_EQ(o.run.exit_code, 0) << hex;
+        EXPECT_EQ(o.run.output, banner + "'101.\n") << hex;
+        EXPECT_EQ(o.run.output, usual.run.output) << hex;
+        EXPECT_EQ(o.out_file, usual.out_file) << hex;
+        EXPECT_EQ(pk_decode(o.out_file).chars.size(), 1u) << hex;
+    }
+}
+
 TEST(KestrineRows, AStoreFullAtARepeatedRowLineStopsAsAtAnyOther)
 {
     // The rows before fill the store but for the room the last row takes (and a little
