@@ -278,21 +278,22 @@ struct nybble_writer {
     byte_file& pk;
     std::uint64_t held = 0;  // the nybbles not yet written, the last in the lowest bits
                              // (the bits above them are left over and shifted out unread)
-    int count = 0;           // how many (0 to 15)
+    int bits = 0;            // how many bits they take (0 to 60, four a nybble)
 };
 
-// The k nybbles of v (1 <= k <= 15), the most significant first. When they fill the
-// word up, the first of them complete it and it is written, the others begin the next.
-inline void put_nybbles(nybble_writer& out, std::uint64_t v, int k)
+// The nybbles of v in its lowest bits (4 to 60 of them, a multiple of 4), the most
+// significant first. When they fill the word up, the first of them complete it and it
+// is written, the others begin the next.
+inline void put_nybble_bits(nybble_writer& out, std::uint64_t v, int bits)
 {
-    if (out.count + k < 16) {
-        out.held = (out.held << (4 * k)) | v;
-        out.count += k;
+    if (out.bits + bits < 64) {
+        out.held = (out.held << bits) | v;
+        out.bits += bits;
         return;
     }
-    const int room = 16 - out.count;  // at least 1, as k is at most 15
-    out.count = k - room;
-    put_eight_bytes(out.pk, (out.held << (4 * room)) | (v >> (4 * out.count)));
+    const int room = 64 - out.bits;  // 4 to 60, as bits is at most 60
+    out.bits = bits - room;
+    put_eight_bytes(out.pk, (out.held << room) | (v >> out.bits));
     out.held = v;
 }
 
@@ -303,66 +304,114 @@ struct packed_number_form {
     std::int64_t two_nybble_offset;  // added to such a count gives its two nybbles
 };
 
-// A count above the two-nybble range as a large number: v has d >= 2 hexadecimal
-// digits; d - 1 zeros, then the digits, the most significant first. A count fits in
-// 32 bits, so d is at most 8.
-inline void put_large_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
+constexpr packed_number_form form_of(int dyn_f)
 {
-    const std::uint64_t v = static_cast<std::uint64_t>(j - form.two_nybble_limit + 15);
-    if (v < 0x100) {
-        put_nybbles(out, v, 3);
-    } else if (v < 0x1000) {
-        put_nybbles(out, v, 5);
-    } else {
-        const int digits = (std::bit_width(v) + 3) / 4;
-        put_nybbles(out, v, 2 * digits - 1);
-    }
+    return {dyn_f, two_nybble_limit(dyn_f), 15 * (std::int64_t{dyn_f} + 1)};
 }
 
-// A count of at most two nybbles.
-inline void put_small_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
+// A count j >= 0 as a packed number: its nybbles and how many bits they take.
+struct packed_nybbles {
+    std::uint64_t value;
+    int bits;
+};
+
+// A count of at most two nybbles is one nybble up to dyn_f, else v = j - dyn_f - 1 as
+// the nybbles v div 16 + dyn_f + 1 and v mod 16, which make the byte v + 16 (dyn_f + 1).
+// A count above the two-nybble range is a large number: v has d >= 2 hexadecimal
+// digits; d - 1 zeros, then the digits, the most significant first. A count fits in
+// 32 bits, so d is at most 8.
+constexpr packed_nybbles packed_number(std::int64_t j, const packed_number_form& form)
 {
-    if (j <= form.dyn_f) {
-        put_nybbles(out, static_cast<std::uint64_t>(j), 1);
-    } else {
-        // v = j - dyn_f - 1 as the nybbles v div 16 + dyn_f + 1 and v mod 16, which
-        // make the byte v + 16 (dyn_f + 1).
-        put_nybbles(out, static_cast<std::uint64_t>(j + form.two_nybble_offset), 2);
-    }
+    if (j <= form.dyn_f)
+        return {static_cast<std::uint64_t>(j), 4};
+    if (j <= form.two_nybble_limit)
+        return {static_cast<std::uint64_t>(j + form.two_nybble_offset), 8};
+    const std::uint64_t v = static_cast<std::uint64_t>(j - form.two_nybble_limit + 15);
+    if (v < 0x100)
+        return {v, 12};
+    if (v < 0x1000)
+        return {v, 20};
+    const int digits = (std::bit_width(v) + 3) / 4;
+    return {v, 4 * (2 * digits - 1)};
 }
+
+// The packed numbers of the counts below packed_table_counts for every dyn_f from 0
+// to 13, each as its nybbles above 8 bits that hold how many bits they take (at most
+// 20 below 1024), so that a count is written with one lookup, and two such counts
+// together (at most 40 bits) with one step of the nybble writer.
+constexpr std::int32_t packed_table_counts = 1024;  // a power of 2
+
+using packed_count_table = std::array<std::array<std::uint32_t, packed_table_counts>, 14>;
+
+constexpr packed_count_table packed_counts_of()
+{
+    packed_count_table table{};
+    for (int f = 0; f < 14; ++f) {
+        for (std::int32_t j = 0; j < packed_table_counts; ++j) {
+            const packed_nybbles p = packed_number(j, form_of(f));
+            if (p.bits > 20)
+                throw "a tabled count of more than five nybbles";  // stops the build
+            table[static_cast<std::size_t>(f)][static_cast<std::size_t>(j)] =
+                static_cast<std::uint32_t>(p.value << 8 | static_cast<std::uint64_t>(p.bits));
+        }
+    }
+    return table;
+}
+
+constinit const packed_count_table packed_counts = packed_counts_of();
 
 // A count (or the value of a repeat count) as a packed number.
 inline void put_packed_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
 {
-    if (j <= form.two_nybble_limit)
-        put_small_number(out, j, form);
-    else
-        put_large_number(out, j, form);
+    const packed_nybbles p = packed_number(j, form);
+    put_nybble_bits(out, p.value, p.bits);
+}
+
+// Any entry of the list: a count, or a repeat count (its value after a nybble 14, or
+// the nybble 15 alone for 1).
+inline void put_entry(nybble_writer& out, std::int64_t e, const packed_number_form& form)
+{
+    if (e >= 0) {
+        put_packed_number(out, e, form);
+    } else if (e == -1) {
+        put_nybble_bits(out, 15, 4);
+    } else {
+        put_nybble_bits(out, 14, 4);
+        put_packed_number(out, -e, form);
+    }
 }
 
 } // namespace
 
+// Two entries at a time when both are tabled counts; else one by the rules.
 void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f)
 {
-    const packed_number_form form{dyn_f, two_nybble_limit(dyn_f), 15 * (std::int64_t{dyn_f} + 1)};
+    const packed_number_form form = form_of(dyn_f);
+    const std::uint32_t* table = packed_counts[static_cast<std::size_t>(dyn_f)].data();
     nybble_writer out{pk};
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t e = counts[i];
-        // Unsigned, the test takes the counts of 0 to the two-nybble limit at once.
-        if (static_cast<std::uint64_t>(e) <= static_cast<std::uint64_t>(form.two_nybble_limit)) {
-            put_small_number(out, e, form);
-        } else if (e > 0) {
-            put_large_number(out, e, form);
-        } else if (e == -1) {
-            put_nybbles(out, 15, 1);
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        const std::int32_t e = counts[i];
+        const std::int32_t next = counts[i + 1];
+        // Unsigned, the test takes both at once: a repeat count sets the sign bit.
+        if (static_cast<std::uint32_t>(e | next) < static_cast<std::uint32_t>(packed_table_counts)) {
+            const std::uint32_t first = table[e];
+            const std::uint32_t second = table[next];
+            const int second_bits = static_cast<int>(second & 0xFF);
+            put_nybble_bits(out, std::uint64_t{first >> 8} << second_bits | (second >> 8),
+                            static_cast<int>(first & 0xFF) + second_bits);
+            i += 2;
         } else {
-            put_nybbles(out, 14, 1);
-            put_packed_number(out, -e, form);
+            put_entry(out, e, form);
+            ++i;
         }
     }
+    if (i < n)
+        put_entry(out, counts[i], form);
     // The nybbles left, padded to a whole byte.
-    const int bytes = (out.count + 1) / 2;
-    const std::uint64_t padded = out.held << (4 * (out.count % 2));
+    const int nybbles = out.bits / 4;
+    const int bytes = (nybbles + 1) / 2;
+    const std::uint64_t padded = out.held << (4 * (nybbles % 2));
     for (int k = bytes - 1; k >= 0; --k)
         put_byte(pk, static_cast<std::uint8_t>(padded >> (8 * k)));
 }
