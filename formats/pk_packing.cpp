@@ -336,12 +336,15 @@ constexpr packed_nybbles packed_number(std::int64_t j, const packed_number_form&
 }
 
 // The packed numbers of the counts below packed_table_counts for every dyn_f from 0
-// to 13, each as its nybbles above 8 bits that hold how many bits they take (at most
-// 20 below 1024), so that a count is written with one lookup, and two such counts
-// together (at most 40 bits) with one step of the nybble writer.
+// to 13: their nybbles and how many bits these take (at most 20 below 1024), so that
+// a count is written with two lookups, and two such counts together (at most 40 bits)
+// with one step of the nybble writer.
 constexpr std::int32_t packed_table_counts = 1024;  // a power of 2
 
-using packed_count_table = std::array<std::array<std::uint32_t, packed_table_counts>, 14>;
+struct packed_count_table {
+    std::uint16_t value[14][packed_table_counts];
+    std::uint8_t bits[14][packed_table_counts];
+};
 
 constexpr packed_count_table packed_counts_of()
 {
@@ -351,8 +354,8 @@ constexpr packed_count_table packed_counts_of()
             const packed_nybbles p = packed_number(j, form_of(f));
             if (p.bits > 20)
                 throw "a tabled count of more than five nybbles";  // stops the build
-            table[static_cast<std::size_t>(f)][static_cast<std::size_t>(j)] =
-                static_cast<std::uint32_t>(p.value << 8 | static_cast<std::uint64_t>(p.bits));
+            table.value[f][j] = static_cast<std::uint16_t>(p.value);
+            table.bits[f][j] = static_cast<std::uint8_t>(p.bits);
         }
     }
     return table;
@@ -387,27 +390,29 @@ inline void put_entry(nybble_writer& out, std::int64_t e, const packed_number_fo
 void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f)
 {
     const packed_number_form form = form_of(dyn_f);
-    const std::uint32_t* table = packed_counts[static_cast<std::size_t>(dyn_f)].data();
+    const std::uint16_t* values = packed_counts.value[dyn_f];
+    const std::uint8_t* bits = packed_counts.bits[dyn_f];
     nybble_writer out{pk};
-    std::size_t i = 0;
-    while (i + 1 < n) {
-        const std::int32_t e = counts[i];
-        const std::int32_t next = counts[i + 1];
+    const std::int32_t* next = counts;
+    const std::int32_t* const end = counts + n;
+    const std::int32_t* const last = n > 0 ? end - 1 : end;  // where no pair begins
+    while (next < last) {
+        const std::int32_t first = next[0];
+        const std::int32_t second = next[1];
         // Unsigned, the test takes both at once: a repeat count sets the sign bit.
-        if (static_cast<std::uint32_t>(e | next) < static_cast<std::uint32_t>(packed_table_counts)) {
-            const std::uint32_t first = table[e];
-            const std::uint32_t second = table[next];
-            const int second_bits = static_cast<int>(second & 0xFF);
-            put_nybble_bits(out, std::uint64_t{first >> 8} << second_bits | (second >> 8),
-                            static_cast<int>(first & 0xFF) + second_bits);
-            i += 2;
+        if (static_cast<std::uint32_t>(first | second) <
+            static_cast<std::uint32_t>(packed_table_counts)) {
+            const int second_bits = bits[second];
+            put_nybble_bits(out, std::uint64_t{values[first]} << second_bits | values[second],
+                            bits[first] + second_bits);
+            next += 2;
         } else {
-            put_entry(out, e, form);
-            ++i;
+            put_entry(out, first, form);
+            ++next;
         }
     }
-    if (i < n)
-        put_entry(out, counts[i], form);
+    if (next != end)
+        put_entry(out, *next, form);
     // The nybbles left, padded to a whole byte.
     const int nybbles = out.bits / 4;
     const int bytes = (nybbles + 1) / 2;
