@@ -156,13 +156,17 @@ pk_raster_encoding choose_encoding(const pk_cost_tally& tally, std::int64_t w, s
     if (w <= 0 || h <= 0)
         return result;  // no pixels: an empty bit map
 
+    // Slot by slot, the classes of the four kinds at once.
     std::int64_t base = tally.base;
     std::int64_t adjust[14];
-    for (int f = 0; f < 14; ++f)
-        adjust[f] = tally.adjust[f];
-    for (int c = 0; c < pk_count_classes; ++c) {
-        base += tally.in_class[c] * kind_base[c / 14];
-        adjust[c % 14] += tally.in_class[c] * kind_change[c / 14];
+    for (int f = 0; f < 14; ++f) {
+        std::int64_t change = tally.adjust[f];
+        for (int kind = 0; kind < class_kinds; ++kind) {
+            const std::int64_t counts = tally.in_class[14 * kind + f];
+            base += counts * kind_base[kind];
+            change += counts * kind_change[kind];
+        }
+        adjust[f] = change;
     }
 
     std::int64_t best = base;
