@@ -156,13 +156,17 @@ pk_raster_encoding choose_encoding(const pk_cost_tally& tally, std::int64_t w, s
     if (w <= 0 || h <= 0)
         return result;  // no pixels: an empty bit map
 
+    // Slot by slot, the classes of the four kinds at once.
     std::int64_t base = tally.base;
     std::int64_t adjust[14];
-    for (int f = 0; f < 14; ++f)
-        adjust[f] = tally.adjust[f];
-    for (int c = 0; c < pk_count_classes; ++c) {
-        base += tally.in_class[c] * kind_base[c / 14];
-        adjust[c % 14] += tally.in_class[c] * kind_change[c / 14];
+    for (int f = 0; f < 14; ++f) {
+        std::int64_t change = tally.adjust[f];
+        for (int kind = 0; kind < class_kinds; ++kind) {
+            const std::int64_t counts = tally.in_class[14 * kind + f];
+            base += counts * kind_base[kind];
+            change += counts * kind_change[kind];
+        }
+        adjust[f] = change;
     }
 
     std::int64_t best = base;
@@ -278,21 +282,22 @@ struct nybble_writer {
     byte_file& pk;
     std::uint64_t held = 0;  // the nybbles not yet written, the last in the lowest bits
                              // (the bits above them are left over and shifted out unread)
-    int count = 0;           // how many (0 to 15)
+    int bits = 0;            // how many bits they take (0 to 60, four a nybble)
 };
 
-// The k nybbles of v (1 <= k <= 15), the most significant first. When they fill the
-// word up, the first of them complete it and it is written, the others begin the next.
-inline void put_nybbles(nybble_writer& out, std::uint64_t v, int k)
+// The nybbles of v in its lowest bits (4 to 60 of them, a multiple of 4), the most
+// significant first. When they fill the word up, the first of them complete it and it
+// is written, the others begin the next.
+inline void put_nybble_bits(nybble_writer& out, std::uint64_t v, int bits)
 {
-    if (out.count + k < 16) {
-        out.held = (out.held << (4 * k)) | v;
-        out.count += k;
+    if (out.bits + bits < 64) {
+        out.held = (out.held << bits) | v;
+        out.bits += bits;
         return;
     }
-    const int room = 16 - out.count;  // at least 1, as k is at most 15
-    out.count = k - room;
-    put_eight_bytes(out.pk, (out.held << (4 * room)) | (v >> (4 * out.count)));
+    const int room = 64 - out.bits;  // 4 to 60, as bits is at most 60
+    out.bits = bits - room;
+    put_eight_bytes(out.pk, (out.held << room) | (v >> out.bits));
     out.held = v;
 }
 
@@ -303,66 +308,119 @@ struct packed_number_form {
     std::int64_t two_nybble_offset;  // added to such a count gives its two nybbles
 };
 
-// A count above the two-nybble range as a large number: v has d >= 2 hexadecimal
-// digits; d - 1 zeros, then the digits, the most significant first. A count fits in
-// 32 bits, so d is at most 8.
-inline void put_large_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
+constexpr packed_number_form form_of(int dyn_f)
 {
-    const std::uint64_t v = static_cast<std::uint64_t>(j - form.two_nybble_limit + 15);
-    if (v < 0x100) {
-        put_nybbles(out, v, 3);
-    } else if (v < 0x1000) {
-        put_nybbles(out, v, 5);
-    } else {
-        const int digits = (std::bit_width(v) + 3) / 4;
-        put_nybbles(out, v, 2 * digits - 1);
-    }
+    return {dyn_f, two_nybble_limit(dyn_f), 15 * (std::int64_t{dyn_f} + 1)};
 }
 
-// A count of at most two nybbles.
-inline void put_small_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
+// A count j >= 0 as a packed number: its nybbles and how many bits they take.
+struct packed_nybbles {
+    std::uint64_t value;
+    int bits;
+};
+
+// A count of at most two nybbles is one nybble up to dyn_f, else v = j - dyn_f - 1 as
+// the nybbles v div 16 + dyn_f + 1 and v mod 16, which make the byte v + 16 (dyn_f + 1).
+// A count above the two-nybble range is a large number: v has d >= 2 hexadecimal
+// digits; d - 1 zeros, then the digits, the most significant first. A count fits in
+// 32 bits, so d is at most 8.
+constexpr packed_nybbles packed_number(std::int64_t j, const packed_number_form& form)
 {
-    if (j <= form.dyn_f) {
-        put_nybbles(out, static_cast<std::uint64_t>(j), 1);
-    } else {
-        // v = j - dyn_f - 1 as the nybbles v div 16 + dyn_f + 1 and v mod 16, which
-        // make the byte v + 16 (dyn_f + 1).
-        put_nybbles(out, static_cast<std::uint64_t>(j + form.two_nybble_offset), 2);
-    }
+    if (j <= form.dyn_f)
+        return {static_cast<std::uint64_t>(j), 4};
+    if (j <= form.two_nybble_limit)
+        return {static_cast<std::uint64_t>(j + form.two_nybble_offset), 8};
+    const std::uint64_t v = static_cast<std::uint64_t>(j - form.two_nybble_limit + 15);
+    if (v < 0x100)
+        return {v, 12};
+    if (v < 0x1000)
+        return {v, 20};
+    const int digits = (std::bit_width(v) + 3) / 4;
+    return {v, 4 * (2 * digits - 1)};
 }
+
+// The packed numbers of the counts below packed_table_counts for every dyn_f from 0
+// to 13: their nybbles and how many bits these take (at most 20 below 1024), so that
+// a count is written with two lookups, and two such counts together (at most 40 bits)
+// with one step of the nybble writer.
+constexpr std::int32_t packed_table_counts = 1024;  // a power of 2
+
+struct packed_count_table {
+    std::uint16_t value[14][packed_table_counts];
+    std::uint8_t bits[14][packed_table_counts];
+};
+
+constexpr packed_count_table packed_counts_of()
+{
+    packed_count_table table{};
+    for (int f = 0; f < 14; ++f) {
+        for (std::int32_t j = 0; j < packed_table_counts; ++j) {
+            const packed_nybbles p = packed_number(j, form_of(f));
+            if (p.bits > 20)
+                throw "a tabled count of more than five nybbles";  // stops the build
+            table.value[f][j] = static_cast<std::uint16_t>(p.value);
+            table.bits[f][j] = static_cast<std::uint8_t>(p.bits);
+        }
+    }
+    return table;
+}
+
+constinit const packed_count_table packed_counts = packed_counts_of();
 
 // A count (or the value of a repeat count) as a packed number.
 inline void put_packed_number(nybble_writer& out, std::int64_t j, const packed_number_form& form)
 {
-    if (j <= form.two_nybble_limit)
-        put_small_number(out, j, form);
-    else
-        put_large_number(out, j, form);
+    const packed_nybbles p = packed_number(j, form);
+    put_nybble_bits(out, p.value, p.bits);
+}
+
+// Any entry of the list: a count, or a repeat count (its value after a nybble 14, or
+// the nybble 15 alone for 1).
+inline void put_entry(nybble_writer& out, std::int64_t e, const packed_number_form& form)
+{
+    if (e >= 0) {
+        put_packed_number(out, e, form);
+    } else if (e == -1) {
+        put_nybble_bits(out, 15, 4);
+    } else {
+        put_nybble_bits(out, 14, 4);
+        put_packed_number(out, -e, form);
+    }
 }
 
 } // namespace
 
+// Two entries at a time when both are tabled counts; else one by the rules.
 void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f)
 {
-    const packed_number_form form{dyn_f, two_nybble_limit(dyn_f), 15 * (std::int64_t{dyn_f} + 1)};
+    const packed_number_form form = form_of(dyn_f);
+    const std::uint16_t* values = packed_counts.value[dyn_f];
+    const std::uint8_t* bits = packed_counts.bits[dyn_f];
     nybble_writer out{pk};
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t e = counts[i];
-        // Unsigned, the test takes the counts of 0 to the two-nybble limit at once.
-        if (static_cast<std::uint64_t>(e) <= static_cast<std::uint64_t>(form.two_nybble_limit)) {
-            put_small_number(out, e, form);
-        } else if (e > 0) {
-            put_large_number(out, e, form);
-        } else if (e == -1) {
-            put_nybbles(out, 15, 1);
+    const std::int32_t* next = counts;
+    const std::int32_t* const end = counts + n;
+    const std::int32_t* const last = n > 0 ? end - 1 : end;  // where no pair begins
+    while (next < last) {
+        const std::int32_t first = next[0];
+        const std::int32_t second = next[1];
+        // Unsigned, the test takes both at once: a repeat count sets the sign bit.
+        if (static_cast<std::uint32_t>(first | second) <
+            static_cast<std::uint32_t>(packed_table_counts)) {
+            const int second_bits = bits[second];
+            put_nybble_bits(out, std::uint64_t{values[first]} << second_bits | values[second],
+                            bits[first] + second_bits);
+            next += 2;
         } else {
-            put_nybbles(out, 14, 1);
-            put_packed_number(out, -e, form);
+            put_entry(out, first, form);
+            ++next;
         }
     }
+    if (next != end)
+        put_entry(out, *next, form);
     // The nybbles left, padded to a whole byte.
-    const int bytes = (out.count + 1) / 2;
-    const std::uint64_t padded = out.held << (4 * (out.count % 2));
+    const int nybbles = out.bits / 4;
+    const int bytes = (nybbles + 1) / 2;
+    const std::uint64_t padded = out.held << (4 * (nybbles % 2));
     for (int k = bytes - 1; k >= 0; --k)
         put_byte(pk, static_cast<std::uint8_t>(padded >> (8 * k)));
 }

@@ -92,7 +92,8 @@ pk_form choose_form(const pk_char_fields& fields, std::int64_t raster_size);
 std::int64_t write_char_header(byte_file& pk, const pk_char_fields& fields, pk_form form,
                                const pk_raster_encoding& encoding, bool turn_on);
 
-// The raster data of a packed raster: the counts as packed numbers, high nybble first.
+// The raster data of a packed raster (dyn_f 0 to 13): the counts as packed numbers,
+// high nybble first.
 void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f);
 
 // The raster data of a bit map, made from the run counts: w pixels a row, 8 to a byte,

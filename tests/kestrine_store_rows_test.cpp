@@ -239,6 +239,36 @@ TEST(KestrineRunCounts, RandomRastersAgreeWithThePixelBuilder)
     }
 }
 
+// Each way a row can begin after the rows above (the run going on or ending at its
+// first pixel, a first black run alone in the row or followed by more, white and
+// black groups between), in rasters narrow and as wide as a count of the usual
+// classes (4289) and more, where a run within one row may not be a usual count.
+TEST(KestrineRunCounts, EveryRowStartInNarrowAndWideRasters)
+{
+    const std::vector<std::vector<std::string>> pictures = {
+        {" * ", " * ", "***"},
+        {"* *", "* *", "** ", "** ", "  *", "  *", " **", "* *"},
+        {"*  ", "*  ", "***", "***", "   ", "   ", "* *", "*  ", " **"},
+        {"** *", "** *", "*  *", "   *", "*   ", "* **", "* **"},
+    };
+    for (std::size_t widen : {1, 7, 1430, 1500}) {
+        for (const std::vector<std::string>& picture : pictures) {
+            std::vector<std::string> rows;
+            for (const std::string& row : picture) {
+                std::string wide;
+                for (char pixel : row)
+                    wide.append(widen, pixel);
+                rows.push_back(wide);
+            }
+            bool expected_turn_on = false;
+            const std::vector<std::int32_t> expected = model_run_counts(rows, expected_turn_on);
+            bool turn_on = false;
+            EXPECT_EQ(run_counts_of(rows, turn_on), expected) << picture[0] << " widened " << widen;
+            EXPECT_EQ(turn_on, expected_turn_on);
+        }
+    }
+}
+
 TEST(KestrineRunCounts, ARunLongerThanACountCanHoldEmptiesTheRaster)
 {
     raster_store store;

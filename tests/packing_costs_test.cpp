@@ -112,6 +112,34 @@ std::vector<std::int32_t> boundary_counts()
     return counts;
 }
 
+// Every dyn_f: the written nybbles are the plain cost and read back as the list.
+void expect_written_as_costed(pk_sink& sink, const std::vector<std::int32_t>& list,
+                              const std::string& what)
+{
+    std::vector<std::uint32_t> starts;
+    for (int f = 0; f <= 13; ++f) {
+        starts.push_back(file_position(sink.pk));
+        write_packed_counts(sink.pk, list.data(), list.size(), f);
+    }
+    starts.push_back(file_position(sink.pk));
+    const std::string bytes = sink.take();
+    for (int f = 0; f <= 13; ++f) {
+        const std::string raster = bytes.substr(starts[f], starts[f + 1] - starts[f]);
+        nybble_source src{raster};
+        std::vector<std::int32_t> back;
+        while (back.size() < list.size()) {
+            std::int32_t repeat = 0;
+            std::int32_t run = pk_run_count(src, f, repeat);
+            if (repeat != 0)
+                back.push_back(-repeat);
+            back.push_back(run);
+        }
+        ASSERT_EQ(back, list) << what << ", dyn_f " << f;
+        ASSERT_EQ(static_cast<std::int64_t>(src.taken), list_nybbles(list, f)) << what << ", dyn_f " << f;
+        ASSERT_EQ(raster.size(), (src.taken + 1) / 2) << what << ", dyn_f " << f;
+    }
+}
+
 } // namespace
 
 TEST(PackingCosts, EveryCountAloneGetsTheCheapestDynF)
@@ -141,28 +169,23 @@ TEST(PackingCosts, RandomListsCostWhatIsWritten)
         ASSERT_EQ(e.dyn_f, best.dyn_f) << what;
         ASSERT_EQ(e.raster_size, (best.nybbles + 1) / 2) << what;
 
-        // Every dyn_f: the written nybbles are the plain cost and read back as the list.
-        std::vector<std::uint32_t> starts;
-        for (int f = 0; f <= 13; ++f) {
-            starts.push_back(file_position(sink.pk));
-            write_packed_counts(sink.pk, list.data(), list.size(), f);
-        }
-        starts.push_back(file_position(sink.pk));
-        const std::string bytes = sink.take();
-        for (int f = 0; f <= 13; ++f) {
-            const std::string raster = bytes.substr(starts[f], starts[f + 1] - starts[f]);
-            nybble_source src{raster};
-            std::vector<std::int32_t> back;
-            while (back.size() < list.size()) {
-                std::int32_t repeat = 0;
-                std::int32_t run = pk_run_count(src, f, repeat);
-                if (repeat != 0)
-                    back.push_back(-repeat);
-                back.push_back(run);
-            }
-            ASSERT_EQ(back, list) << what << ", dyn_f " << f;
-            ASSERT_EQ(static_cast<std::int64_t>(src.taken), list_nybbles(list, f)) << what << ", dyn_f " << f;
-            ASSERT_EQ(raster.size(), (src.taken + 1) / 2) << what << ", dyn_f " << f;
-        }
+        expect_written_as_costed(sink, list, what);
+        if (HasFatalFailure())
+            return;
     }
+}
+
+// Counts below and above 1024 side by side in either order, and after repeat counts
+// of every size, written in one list.
+TEST(PackingCosts, ListsOfEveryCountSizeAreWrittenAsCosted)
+{
+    pk_sink sink;
+    std::vector<std::int32_t> list;
+    for (std::int32_t j = 1; j <= 1100; ++j) {
+        if (j % 5 == 0)
+            list.push_back(j % 35 == 0 ? -1 : -(j - 3));
+        list.push_back(j);
+    }
+    expect_written_as_costed(sink, list, "counts to 1100");
+    expect_written_as_costed(sink, boundary_counts(), "boundary counts");
 }
