@@ -775,6 +775,24 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
     return out;
 }
 
+// put_union where the row's runs reach into the old row's: merged run by run. Kept out of
+// line, being rare in the rows of a wide character's strips.
+[[gnu::noinline]] std::int32_t* put_overlapping_union(std::int32_t* out, const old_row& a,
+                                                      const whole_row& row, std::int64_t origin,
+                                                      std::int64_t& written)
+{
+    union_runs u{a.pairs, a.pairs + 2 * a.count, row, origin};
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    while (next_union_run(u, start, stop)) {
+        out[0] = static_cast<std::int32_t>(start - written);
+        out[1] = static_cast<std::int32_t>(stop - written);
+        out += 2;
+        written = stop;
+    }
+    return out;
+}
+
 // The union of the old row's pairs and the whole row's runs (from the row's origin), the
 // runs that overlap or touch joined into one, written from out on as the pairs of a row
 // with no runs before them; gives where they end, and written is their end column.
@@ -806,15 +824,7 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
         // No old row (the first strip of a character): the row's runs as they are.
         out = put_row_runs(out, row, 0, origin, written);
     } else {
-        union_runs u{a.pairs, a.pairs + 2 * count, row, origin};
-        std::int64_t start = 0;
-        std::int64_t stop = 0;
-        while (next_union_run(u, start, stop)) {
-            out[0] = static_cast<std::int32_t>(start - written);
-            out[1] = static_cast<std::int32_t>(stop - written);
-            out += 2;
-            written = stop;
-        }
+        out = put_overlapping_union(out, a, row, origin, written);
     }
     return out;
 }
@@ -1070,6 +1080,40 @@ enum class line_merge : std::uint8_t { not_taken, merged };
 constexpr std::uint8_t carriage_return = 13;
 constexpr std::uint8_t line_feed = 10;
 
+// The first byte of the line after the one at line (length bytes, then its line end),
+// as read_line_end passes over the line end.
+const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
+                                   const std::uint8_t* block_end)
+{
+    const std::uint8_t* next = line + length + 1;
+    if (line[length] == carriage_return && next < block_end && *next == line_feed)
+        ++next;
+    return next;
+}
+
+// The row line at line (length bytes, then a line end in the block) and the lines after
+// it in the block that repeat it (the same bytes as at model, up to a line end), at most
+// most lines in all: how many, line moved to the last of them. Kept out of line for the
+// loops that merge row lines.
+[[gnu::noinline]] std::int64_t count_repeated_lines(const std::uint8_t*& line,
+                                                    const std::uint8_t* model, int length,
+                                                    const std::uint8_t* block_end,
+                                                    std::int64_t most)
+{
+    const std::size_t bytes = static_cast<std::size_t>(length);
+    std::int64_t lines = 1;
+    while (lines < most) {
+        const std::uint8_t* next = after_line_end(line, length, block_end);
+        if (line[length] == text_end_byte || next + length >= block_end ||
+            std::memcmp(next, model, bytes) != 0 ||
+            (next[length] != carriage_return && next[length] != line_feed))
+            break;
+        line = next;
+        ++lines;
+    }
+    return lines;
+}
+
 // Lumbrel writes a tall character's equal rows as equal lines, one after the other.
 // The next line, when the reader has taken the row line merged last (last) and its
 // bytes are the same up to the same line end, in the same block: it is then a row line
@@ -1118,18 +1162,8 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
         return false;
     const std::uint8_t* const block_end = first + ahead;
     const std::uint8_t* line = first;
-    std::int64_t lines = 1;
-    while (lines < most) {
-        const std::uint8_t* next = line + length + 1;
-        if (line[length] == carriage_return && next < block_end && *next == line_feed)
-            ++next;
-        if (line[length] == text_end_byte || next + length >= block_end ||
-            std::memcmp(next, last, length) != 0 ||
-            (next[length] != carriage_return && next[length] != line_feed))
-            break;
-        line = next;
-        ++lines;
-    }
+    std::int64_t lines =
+        count_repeated_lines(line, last, static_cast<int>(length), block_end, most);
     if (lines > 1 && !pass_lines(r, static_cast<std::size_t>(line - first), lines - 1,
                                  m.last_indentation)) {
         line = first;
@@ -1266,17 +1300,6 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     return line_merge::merged;
 }
 
-// The first byte of the line after the one at line (length bytes, then its line end),
-// as read_line_end passes over the line end.
-const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
-                                   const std::uint8_t* block_end)
-{
-    const std::uint8_t* next = line + length + 1;
-    if (line[length] == carriage_return && next < block_end && *next == line_feed)
-        ++next;
-    return next;
-}
-
 // After merge_row_line has merged a row line: the row lines after it in the block,
 // merged one after the other as merge_row_line would merge each of them in turn, as long
 // as each is merged (rather than left to the usual way) and has
@@ -1351,16 +1374,8 @@ void merge_following_lines(kestrine_run& run, merge_state& m)
                 if (most < 1)
                     break;
                 const std::uint8_t* last = line;
-                std::int64_t lines = 1;
-                while (lines < most) {
-                    const std::uint8_t* next = after_line_end(last, info.length, block_end);
-                    if (last[info.length] == text_end_byte || next + info.length >= block_end ||
-                        std::memcmp(next, m.last_line, last_length) != 0 ||
-                        (next[info.length] != carriage_return && next[info.length] != line_feed))
-                        break;
-                    last = next;
-                    ++lines;
-                }
+                const std::int64_t lines =
+                    count_repeated_lines(last, m.last_line, info.length, block_end, most);
                 std::int32_t* const cells = s.raster_cells.get();
                 cells[s.group_start] = static_cast<std::int32_t>(
                     static_cast<std::int64_t>(cells[s.group_start]) - lines);
