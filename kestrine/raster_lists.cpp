@@ -547,13 +547,13 @@ struct group_extent {
 
 group_extent extent_of_group(const std::int32_t* cells, std::int32_t group)
 {
-    std::int32_t k = group + 1;
+    const std::int32_t* pair = cells + group + 1;
     std::int64_t end = 0;
-    while (cells[k] >= 0) {
-        end += cells[k + 1];
-        k += 2;
+    while (pair[0] >= 0) {
+        end += pair[1];
+        pair += 2;
     }
-    return {k, end};
+    return {static_cast<std::int32_t>(pair - cells), end};
 }
 
 // Keeps the pairs of the old raster's group at the header cell group counted (its
@@ -563,7 +563,8 @@ void keep_old_group(cell_rows& old, std::int32_t group, const group_extent& e)
 {
     old.walked = group;
     old.walked_end = e.end_cell;
-    old.walked_pairs = (e.end_cell - group - 1) / 2;
+    // The extent ends at least one cell after the header: the count is not negative.
+    old.walked_pairs = static_cast<std::uint32_t>(e.end_cell - group - 1) / 2;
     old.walked_columns = e.columns;
 }
 
@@ -983,13 +984,123 @@ bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
 // and stays within the limits (else the rows go the usual way, which stops where the
 // room runs out). The first group copied must differ from the group written last;
 // the groups after it differ from each other, the old raster being in normal form.
-// white_rows: the source rows still white (endless when the source has ended).
 //
 // Each group copied moves down as far as the one before it, so the room between the
 // merged raster's end and the next group to copy stays the same: the groups that pass
 // the checks are one stretch of cells, moved at once when the first group that fails
 // them (or the old raster's end) is found. The groups after the first keep their
 // headers, all their rows being still to come.
+//
+// The end column of a group needs no check against the limits: the old raster is in
+// normal form, so every row of it ends within its max_x, and read_raster_list has made
+// sure that max_x counted from the lifted raster's left edge is a 32-bit number, while
+// that edge plus max_x is the old raster's right edge, within largest_coordinate. Every
+// group's end column is therefore within column_limit, which stays the same while the
+// raster is merged (x_offset does not move).
+
+// What copy_old_groups copies: the groups from the first one up to group (the header
+// of the group that stopped the copy, or the old raster's end mark), last_group the
+// header of the last one copied, rows their rows (0: nothing is copied), and the merged
+// raster's max_x and min_x once they are copied. When a group stopped the copy, its
+// extent was counted on the way.
+struct old_groups_copy {
+    std::int32_t group = 0;
+    std::int32_t last_group = 0;
+    std::int64_t rows = 0;
+    std::int32_t max_x = 0;
+    std::int32_t min_x = 0;
+    bool counted = false;
+    group_extent extent{0, 0};
+};
+
+// Finds the groups that copy_old_groups copies, in cells as they stand: the first at the
+// header cell first_group (rows of its rows still to come, e its extent), going to the
+// header cell row with distance cells between row and first_group - 1, previous the
+// header of the group written last, most_rows the white rows and the limit of the
+// raster's height, max_x and min_x the merged raster's so far.
+old_groups_copy find_old_groups(const std::int32_t* cells, std::int32_t first_group,
+                                std::int64_t rows, const group_extent& e, std::int32_t row,
+                                std::int32_t previous, std::int64_t distance,
+                                std::int64_t most_rows, std::int32_t max_x, std::int32_t min_x,
+                                std::int32_t last_cell)
+{
+    old_groups_copy c;
+    if (distance < merge_margin)
+        return c;
+    // A group of p pairs has the room when 4 p + merge_margin <= distance, that is when
+    // its 2 p pair cells are at most most_pair_cells.
+    const std::int64_t most_pair_cells = 2 * ((distance - merge_margin) / 4);
+    std::int32_t group = first_group;
+    std::int32_t k = e.end_cell;
+    std::int64_t end = e.columns;
+    // A last group of one row ends the old stream: the usual way.
+    if (rows > most_rows || (rows == 1 && cells[k] == -1) || k - group - 1 > most_pair_cells)
+        return c;
+    bool equal = row - previous == k - group;
+    for (std::int32_t j = 1; equal && j < k - group; ++j)
+        equal = cells[previous + j] == cells[group + j];
+    if (equal)
+        return c;
+    // The least first column of the groups with pairs, kept unsigned so that the header
+    // that follows a group without pairs (a negative cell) never counts; none_yet while
+    // the merged raster has no black pixel, when the first group with pairs sets it.
+    constexpr std::uint32_t none_yet = INT32_MAX;
+    std::uint32_t least = max_x == 0 ? none_yet : static_cast<std::uint32_t>(min_x);
+    std::int64_t most = max_x;
+    std::int64_t rows_left = most_rows;  // less the rows of the groups copied
+    // The groups walked with pointers: the group's header, the cell after its pairs.
+    const std::int32_t* g = cells + group;
+    const std::int32_t* after = cells + k;
+    const std::int32_t* last = g;
+    // A group ending within the first most_pair_cells + 1 cells after the first group's
+    // header has at most most_pair_cells pair cells: only one ending beyond them needs
+    // its own count. (No group ends beyond the store's last cell.)
+    const std::int32_t* const pairs_surely_fit =
+        cells + std::min<std::int64_t>(std::int64_t{first_group} + 1 + most_pair_cells, last_cell);
+    for (;;) {
+        least = std::min(least, static_cast<std::uint32_t>(g[1]));
+        most = std::max(most, end);
+        rows_left -= rows;
+        last = g;
+        g = after;
+        const std::int32_t header = g[0];
+        if (header == -1)
+            break;
+        rows = -static_cast<std::int64_t>(header) - 1;
+        const std::int32_t* pair = g + 1;
+        end = 0;
+        while (pair[0] >= 0) {
+            end += pair[1];
+            pair += 2;
+        }
+        after = pair;
+        if (rows > rows_left || (pair[0] == -1 && rows == 1) ||
+            (after > pairs_surely_fit && after - g - 1 > most_pair_cells)) {
+            c.counted = true;
+            c.extent = {static_cast<std::int32_t>(after - cells), end};
+            break;
+        }
+    }
+    c.group = static_cast<std::int32_t>(g - cells);
+    c.last_group = static_cast<std::int32_t>(last - cells);
+    c.rows = most_rows - rows_left;
+    c.max_x = static_cast<std::int32_t>(most);
+    c.min_x = least == none_yet ? min_x : static_cast<std::int32_t>(least);
+    return c;
+}
+
+// The rows a copy takes the merged raster down by, and its new bounds.
+void take_copied_rows(merge_state& m, const old_groups_copy& c)
+{
+    raster_store& s = *m.store;
+    s.min_y = static_cast<std::int32_t>(s.min_y - c.rows);
+    s.max_x = c.max_x;
+    s.min_x = c.min_x;
+    m.rows += c.rows;
+    m.row_slot = s.cell_count;
+}
+
+// white_rows: the source rows still white (endless when the source has ended).
 std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
 {
     raster_store& s = *m.store;
@@ -1002,69 +1113,69 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
     const std::int64_t distance = first_group - 1 - std::int64_t{row};
     if (distance < merge_margin)
         return 0;
-    // A group of p pairs has the room when 4 p + merge_margin <= distance, that is when
-    // its 2 p pair cells are at most most_pair_cells.
-    const std::int64_t most_pair_cells = 2 * ((distance - merge_margin) / 4);
-    const std::int64_t most_end = column_limit(s);
     // Every group's rows, added to those copied before it, stay within the white rows
     // and the limits of the raster's height.
     const std::int64_t most_rows =
         std::min({white_rows, largest_coordinate - m.rows, s.max_y - m.rows + largest_coordinate});
-    std::int64_t rows_left = most_rows;  // less the rows of the groups copied
-    // The first group: its pairs may have been counted already, and it must differ from
-    // the group written last.
-    std::int32_t group = first_group;
-    std::int64_t rows = old.rows_after + 1;  // the group's rows still to come
+    // The first group: its pairs may have been counted already.
     count_old_group(old);
-    std::int32_t k = old.walked_end;
-    std::int64_t end = old.walked_columns;
-    if (rows > rows_left || (rows == 1 && cells[k] == -1) || k - group - 1 > most_pair_cells ||
-        end > most_end)
+    const old_groups_copy c = find_old_groups(
+        cells, first_group, old.rows_after + 1, {old.walked_end, old.walked_columns}, row,
+        s.group_start, distance, most_rows, s.max_x, s.min_x, s.max_row);
+    if (c.rows == 0)
         return 0;
-    const std::int32_t previous = s.group_start;
-    bool equal = row - previous == k - group;
-    for (std::int32_t j = 1; equal && j < k - group; ++j)
-        equal = cells[previous + j] == cells[group + j];
-    if (equal)
-        return 0;
-    std::int32_t max_x = s.max_x;
-    std::int32_t min_x = s.min_x;
-    std::int32_t last_group = first_group;  // the last group copied
-    for (;;) {
-        if (k > group + 1 && (max_x == 0 || cells[group + 1] < min_x))
-            min_x = cells[group + 1];
-        if (end > max_x)
-            max_x = static_cast<std::int32_t>(end);
-        rows_left -= rows;
-        last_group = group;
-        group = k;
-        if (cells[group] == -1)
-            break;
-        rows = -static_cast<std::int64_t>(cells[group]) - 1;
-        const group_extent e = extent_of_group(cells, group);
-        k = e.end_cell;
-        end = e.columns;
-        // A last group of one row ends the old stream: the usual way.
-        if (rows > rows_left || (rows == 1 && cells[k] == -1) ||
-            k - group - 1 > most_pair_cells || end > most_end) {
-            keep_old_group(old, group, e);
-            break;
-        }
-    }
-    const std::int64_t copied = most_rows - rows_left;
+    const std::int32_t group = c.group;
     cells[row] = static_cast<std::int32_t>(-(old.rows_after + 2));
     std::copy(cells + first_group + 1, cells + group, cells + row + 1);
     s.cell_count = row + (group - first_group);
     cells[s.cell_count] = -1;
-    s.group_start = row + (last_group - first_group);
+    s.group_start = row + (c.last_group - first_group);
     s.row_slot = s.cell_count;
-    s.min_y = static_cast<std::int32_t>(s.min_y - copied);
-    s.max_x = max_x;
-    s.min_x = min_x;
-    m.rows += copied;
-    m.row_slot = s.cell_count;
+    take_copied_rows(m, c);
     enter_group(old, group);
-    return copied;
+    if (c.counted)
+        keep_old_group(old, group, c.extent);
+    return c.rows;
+}
+
+// The old raster's groups above the first row of a list of rows from the text, before
+// the raster is lifted: lifting them and copying them back (copy_old_groups) would put
+// them back in the cells where they are, so they stay there and only the groups after
+// them are lifted. Which groups those are is found as copy_old_groups would find them in
+// the lifted raster: the cells are the same (min_x is 0, the columns stay as they are
+// counted), the room between the merged raster's end and the first group is what the
+// lift would leave (global_start - cell_count - 1 cells), and the merged raster is as
+// begin_rows starts it. The state is then what lifting, begin_rows and copy_old_groups
+// would leave, but for the cells between the merged raster and the lifted groups, which
+// nothing reads before they are written. Gives the rows kept; 0 when copy_old_groups
+// would copy nothing (or the lift has no room), and then nothing is changed.
+std::int64_t keep_old_groups_above(merge_state& m, std::int64_t white_rows)
+{
+    raster_store& s = *m.store;
+    if (s.cell_count + 1 >= s.global_start)
+        return 0;
+    std::int32_t* const cells = s.raster_cells.get();
+    const std::int32_t shift = s.global_start - s.cell_count;
+    const std::int64_t most_rows =
+        std::min({white_rows, largest_coordinate, s.max_y + largest_coordinate});
+    const old_groups_copy c =
+        find_old_groups(cells, 1, -static_cast<std::int64_t>(cells[1]) - 1,
+                        extent_of_group(cells, 1), 1, 0, shift - 1, most_rows, 0, 0, s.max_row);
+    if (c.rows == 0)
+        return 0;
+    const std::int32_t lifted = lift_raster_from(s, c.group);
+    cells[0] = -2;
+    s.cell_count = c.group;
+    cells[c.group] = -1;
+    s.group_start = c.last_group;
+    s.row_slot = c.group;
+    s.row_end = 0;
+    s.min_y = s.max_y;
+    take_copied_rows(m, c);
+    start_cell_rows(m.old, cells, lifted, 0, 0);
+    if (c.counted)
+        keep_old_group(m.old, lifted, {c.extent.end_cell + shift, c.extent.columns});
+    return c.rows;
 }
 
 // The rows of a RASTER list that stand on lines of their own, as Lumbrel writes them,
@@ -1561,6 +1672,7 @@ void read_raster_list(kestrine_run& run)
         x += s.global_x_offset;
         y += s.global_max_y;
     }
+    std::int64_t kept_above = 0;  // old rows above the source kept where they are
     if (beyond_limit(x) || beyond_limit(y)) {
         raster_overflow(run);
         return;
@@ -1580,18 +1692,22 @@ void read_raster_list(kestrine_run& run)
         }
         if (left > x)
             s.min_x = static_cast<std::int32_t>(x - s.x_offset);  // the left edge moves to x
-        std::int32_t first = lift_raster(s, static_cast<std::int32_t>(y));
-        if (first < 0) {
-            raster_overflow(run);
-            return;
+        if (m.src.kind == rows_from_text && y < s.max_y && s.min_x == 0)
+            kept_above = keep_old_groups_above(m, s.max_y - y);
+        if (kept_above == 0) {
+            std::int32_t first = lift_raster(s, static_cast<std::int32_t>(y));
+            if (first < 0) {
+                raster_overflow(run);
+                return;
+            }
+            start_cell_rows(m.old, s.raster_cells.get(), first, 0, 0);
         }
-        start_cell_rows(m.old, s.raster_cells.get(), first, 0, 0);
     }
     m.src.row_origin = x - s.x_offset;
     const std::int64_t rows_above = s.max_y - y;  // the source starts this far down
     switch (m.src.kind) {
     case rows_from_text:
-        m.src.row_state = rows_above;
+        m.src.row_state = rows_above - kept_above;
         break;
     case rectangle:
         m.src.width = read_integer(run, 1);
@@ -1605,8 +1721,10 @@ void read_raster_list(kestrine_run& run)
         break;
     }
 
-    begin_rows(s, s.max_y);
-    m.row_slot = s.cell_count;
+    if (kept_above == 0) {
+        begin_rows(s, s.max_y);
+        m.row_slot = s.cell_count;
+    }
     if (!merge_rows(run, m)) {
         raster_overflow(run);
         return;

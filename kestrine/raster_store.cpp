@@ -102,6 +102,13 @@ std::int32_t lift_raster(raster_store& store, std::int32_t upper_edge)
     return lift_to(store, store.global_start, true, upper_edge);
 }
 
+std::int32_t lift_raster_from(raster_store& store, std::int32_t from)
+{
+    std::int32_t* cells = store.raster_cells.get();
+    std::copy_backward(cells + from, cells + store.cell_count + 1, cells + store.global_start + 1);
+    return from + (store.global_start - store.cell_count);
+}
+
 std::int32_t lift_raster_below(raster_store& store, std::int32_t end_cell)
 {
     return lift_to(store, end_cell, false, 0);

@@ -114,6 +114,13 @@ std::int32_t lift_raster(raster_store& store, std::int32_t upper_edge);
 // a command that keeps a work area between the lifted raster and the saved raster;
 // -1 when cell_count + 1 >= end_cell.
 std::int32_t lift_raster_below(raster_store& store, std::int32_t end_cell);
+// Moves only the cells of the current raster from cell from (a group header) to its
+// end cell up against the saved raster, the end cell landing in global_start; the cells
+// before from stay where they are, for a caller that keeps the groups above from in
+// place. The columns stay as they are counted (min_x must be 0), and so do the bounds
+// and cell_count: the caller has made sure of the room (cell_count + 1 < global_start)
+// and sets them as it goes on. Gives the cell where from lands.
+std::int32_t lift_raster_from(raster_store& store, std::int32_t from);
 
 // Rebuilding a raster row by row from the top, each row as its runs from the left:
 // begin_rows starts an empty raster whose top row has that upper edge; append_run adds

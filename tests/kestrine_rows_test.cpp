@@ -421,6 +421,45 @@ TEST(KestrineRows, OldRowsCopiedAtOnceFindTheStoreFullWhereRowByRowTheyWould)
     EXPECT_LT(full, 22);
 }
 
+TEST(KestrineRows, OldRowsAboveAListStayWhereTheyAreAndFindTheStoreFullAsRowByRow)
+{
+    // The same raster, and a list of one pixel further down: the old rows above it stay
+    // where they are rather than being lifted and copied back. A rule of the same pixel
+    // takes them row by row. Both must find the store full at the same sizes, and give
+    // the same font where it is not: the pixel within the rows taking turns, at the first
+    // of the rows of twenty runs, just below the raster, and below it after white rows.
+    auto character = [](int rows, const std::string& pixel) {
+        std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 0\n";
+        for (int k = 0; k < rows; ++k)
+            chr += k % 2 == 0 ? "      '*'\n" : "      ' *'\n";
+        std::string runs = "      '";
+        for (int k = 0; k < 20; ++k)
+            runs += "* ";
+        for (int k = 0; k < 3; ++k)
+            chr += runs + "'\n";
+        return chr + "      )\n" + pixel + "   )\n";
+    };
+    const std::string too_large = "Sorry, this raster was too large";
+    for (const int below : {-10900, 0, 3, 6}) {
+        int full = 0;
+        for (int rows = 21785; rows <= 21806; ++rows) {
+            const std::string y = std::to_string(-(rows + below));
+            const outcome kept = run_kestrine(character(rows, "   (RASTER D 100 D " + y + " '*')\n"));
+            const outcome by_rows =
+                run_kestrine(character(rows, "   (RULE D 100 D " + y + " D 1 D 1)\n"));
+            const bool kept_full = kept.run.output.find(too_large) != std::string::npos;
+            EXPECT_EQ(kept_full, by_rows.run.output.find(too_large) != std::string::npos)
+                << rows << " rows, " << below;
+            EXPECT_EQ(kept.run.exit_code, by_rows.run.exit_code) << rows << " rows, " << below;
+            EXPECT_EQ(kept.out_file, by_rows.out_file) << rows << " rows, " << below;
+            full += kept_full;
+        }
+        // The sizes tried reach the store's end: some fit, some do not.
+        EXPECT_GT(full, 0) << below;
+        EXPECT_LT(full, 22) << below;
+    }
+}
+
 TEST(KestrineRows, ARowLineBeyondTheCoordinateLimitsStopsAsAtAnyOther)
 {
     // Rows merged a line at a time are held to the coordinate limits as rows read one
