@@ -577,7 +577,7 @@ void count_old_group(cell_rows& old)
 
 // The old raster's next row; the stream has not ended. (The old raster has no white
 // rows before its first group: a white top is a group of its own.)
-old_row look_at_old_row(cell_rows& old, std::int64_t global_start)
+old_row look_at_old_row(cell_rows& old, const raster_store& s)
 {
     count_old_group(old);
     const std::int32_t* const pairs = old.cells + old.group + 1;
@@ -585,7 +585,7 @@ old_row look_at_old_row(cell_rows& old, std::int64_t global_start)
         return {pairs, old.walked_pairs, old.walked_columns, false, old.rows_after,
                 old.group - 1};
     if (old.cells[old.walked_end] == -1)
-        return {pairs, old.walked_pairs, old.walked_columns, true, 0, global_start};
+        return {pairs, old.walked_pairs, old.walked_columns, true, 0, s.global_start};
     return {pairs, old.walked_pairs, old.walked_columns, false, 0, old.walked_end - 1};
 }
 
@@ -593,13 +593,13 @@ old_row look_at_old_row(cell_rows& old, std::int64_t global_start)
 // is merged, everything from its group up being still to be read.
 old_row next_old_row(merge_state& m)
 {
-    const std::int32_t global_start = m.store->global_start;
     if (m.old.ended) {
+        const std::int32_t global_start = m.store->global_start;
         m.reread = global_start;
         return {nullptr, 0, 0, false, 0, global_start};
     }
     m.reread = m.old.group - 1;
-    return look_at_old_row(m.old, global_start);
+    return look_at_old_row(m.old, *m.store);
 }
 
 // Passes over the n rows of the old raster that the merged row stands for.
