@@ -977,27 +977,6 @@ bool merge_whole_row(chr_reader& r, merge_state& m, const old_row& a)
     return true;
 }
 
-// Rows of the old raster beside white rows of the source (above the source's first
-// row, SKIP rows, and every row after the source's end) come through unchanged: whole
-// row groups are copied at once while the source stays white for all their rows, as
-// long as each group surely has the room that writing its rows one by one would check
-// and stays within the limits (else the rows go the usual way, which stops where the
-// room runs out). The first group copied must differ from the group written last;
-// the groups after it differ from each other, the old raster being in normal form.
-//
-// Each group copied moves down as far as the one before it, so the room between the
-// merged raster's end and the next group to copy stays the same: the groups that pass
-// the checks are one stretch of cells, moved at once when the first group that fails
-// them (or the old raster's end) is found. The groups after the first keep their
-// headers, all their rows being still to come.
-//
-// The end column of a group needs no check against the limits: the old raster is in
-// normal form, so every row of it ends within its max_x, and read_raster_list has made
-// sure that max_x counted from the lifted raster's left edge is a 32-bit number, while
-// that edge plus max_x is the old raster's right edge, within largest_coordinate. Every
-// group's end column is therefore within column_limit, which stays the same while the
-// raster is merged (x_offset does not move).
-
 // What copy_old_groups copies: the groups from the first one up to group (the header
 // of the group that stopped the copy, or the old raster's end mark), last_group the
 // header of the last one copied, rows their rows (0: nothing is copied), and the merged
@@ -1018,6 +997,13 @@ struct old_groups_copy {
 // header cell row with distance cells between row and first_group - 1, previous the
 // header of the group written last, most_rows the white rows and the limit of the
 // raster's height, max_x and min_x the merged raster's so far.
+//
+// The end column of a group needs no check against the limits: the old raster is in
+// normal form, so every row of it ends within its max_x, and read_raster_list has made
+// sure that max_x counted from the lifted raster's left edge is a 32-bit number, while
+// that edge plus max_x is the old raster's right edge, within largest_coordinate. Every
+// group's end column is therefore within column_limit, which stays the same while the
+// raster is merged (x_offset does not move).
 old_groups_copy find_old_groups(const std::int32_t* cells, std::int32_t first_group,
                                 std::int64_t rows, const group_extent& e, std::int32_t row,
                                 std::int32_t previous, std::int64_t distance,
@@ -1100,7 +1086,20 @@ void take_copied_rows(merge_state& m, const old_groups_copy& c)
     m.row_slot = s.cell_count;
 }
 
+// Rows of the old raster beside white rows of the source (above the source's first
+// row, SKIP rows, and every row after the source's end) come through unchanged: whole
+// row groups are copied at once while the source stays white for all their rows, as
+// long as each group surely has the room that writing its rows one by one would check
+// and stays within the limits (else the rows go the usual way, which stops where the
+// room runs out). The first group copied must differ from the group written last;
+// the groups after it differ from each other, the old raster being in normal form.
 // white_rows: the source rows still white (endless when the source has ended).
+//
+// Each group copied moves down as far as the one before it, so the room between the
+// merged raster's end and the next group to copy stays the same: the groups that pass
+// the checks are one stretch of cells, moved at once when the first group that fails
+// them (or the old raster's end) is found. The groups after the first keep their
+// headers, all their rows being still to come.
 std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
 {
     raster_store& s = *m.store;
