@@ -87,8 +87,38 @@ void start_line_with_piece(chr_reader& r, std::size_t length);
 // be reported, which shows its first piece.
 bool take_line(chr_reader& r, std::size_t length, int indentation);
 
+// After pass_lines over lines the last of which (length bytes from start in the block) has
+// more text after it in the block: the reader stands as take_line would have left it
+// after taking that line.
+void stand_after_passed_line(chr_reader& r, std::size_t start, std::size_t length);
+
+// Lines are indented by a fixed number of blanks per open list; a change after at least
+// this many consistent lines is worth a warning.
+inline constexpr int indent_warning_run = 10;
+
+// Whether a line with this indentation would be reported as its first piece is read.
+inline bool indentation_warns(const chr_reader& r, std::int64_t indentation)
+{
+    if (r.indent_run < indent_warning_run)
+        return false;
+    if (r.paren_level == 0)
+        return indentation != 0;
+    return r.indent_step != 0 && indentation != r.indent_step * r.paren_level;
+}
+
+// Whether a line with this indentation is as consistently indented as the lines before.
+inline bool steady_indentation(const chr_reader& r, int indentation)
+{
+    return r.paren_level > 0 && r.indent_step > 0 &&
+           indentation == r.indent_step * r.paren_level;
+}
+
 // A next line that take_line would read without a word about its indentation.
-bool line_passes_quietly(const chr_reader& r, int indentation);
+inline bool line_passes_quietly(const chr_reader& r, int indentation)
+{
+    return indentation >= chr_piece_size || steady_indentation(r, indentation) ||
+           !indentation_warns(r, indentation);
+}
 
 // The next line, when it begins in the block read and runs on into the next one:
 // next_line_ahead gives its first ahead bytes, up to the end of a full block, and they
@@ -113,7 +143,17 @@ void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t lengt
 // take_line would take them one after the other, when that indentation is the one the
 // lines before have kept to (or too deep to be checked): true. False, and nothing read,
 // otherwise.
-bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indentation);
+inline bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indentation)
+{
+    if (indentation < chr_piece_size) {
+        if (!steady_indentation(r, indentation))
+            return false;
+        r.indent_run += lines;
+    }
+    r.line_number += lines;
+    pass_text_ahead(r.chr_file, bytes);
+    return true;
+}
 
 // Takes the next character into scan_char, crossing line ends; letters in upper case,
 // an illegal character reported and read as "?". A parenthesis is looked at but not
