@@ -209,14 +209,25 @@ void stand_after_passed_line(chr_reader& r, std::size_t start, std::size_t lengt
     stand_on_last_char(r, length, true);
 }
 
-std::size_t read_line_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
-                             std::uint8_t* line, std::size_t room)
+bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
+                            std::uint8_t* line, std::size_t room, std::size_t most,
+                            std::size_t& reach)
 {
     text_reader& f = r.chr_file;
     if (ahead > room || f.count != text_buf_size || f.index + ahead != text_buf_size)
-        return 0;
+        return false;
     std::memcpy(line, first, ahead);
-    const std::size_t rest = read_next_block(f);
+    read_next_block(f);
+    reach = std::min({most, f.count, room - ahead});
+    std::memcpy(line + ahead, r.text.data, reach);
+    return true;
+}
+
+std::size_t read_line_across(chr_reader& r, std::uint8_t* line, std::size_t ahead,
+                             std::size_t room)
+{
+    text_reader& f = r.chr_file;
+    const std::size_t rest = first_piece_length(f);
     if ((rest == text_buf_size && f.count == text_buf_size) || ahead + rest > room) {
         read_block_back(f, text_buf_size - ahead);
         return 0;

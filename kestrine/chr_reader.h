@@ -122,12 +122,23 @@ inline bool line_passes_quietly(const chr_reader& r, int indentation)
 
 // The next line, when it begins in the block read and runs on into the next one:
 // next_line_ahead gives its first ahead bytes, up to the end of a full block, and they
-// hold no line end. The next block is read and the line is put together in line, its
-// bytes from the block before followed by those up to its line end in the new block;
-// gives its length. 0 when the line does not end in the new block or is longer than
-// room: then the block before is read back and the reader is where it was.
-std::size_t read_line_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
-                             std::uint8_t* line, std::size_t room);
+// hold no line end. The next block is read, and line holds the line's bytes from the
+// block before followed by the new block's first reach bytes: as many as most, fewer
+// when the block or room (for the line in all) is shorter. A caller that finds the line's
+// end in them, a carriage return, a line feed or the byte 26 at line[length] with
+// ahead <= length < ahead + reach and none of them from ahead up to there, has the line
+// that read_line_across would put together, and the reader stands as it would leave it.
+// False, and nothing read, when the line is longer than room already or the reader does
+// not stand at it.
+bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
+                            std::uint8_t* line, std::size_t room, std::size_t most,
+                            std::size_t& reach);
+// After read_line_start_across: the line is put together in line, its bytes from the block
+// before followed by those up to its line end in the new block; gives its length. 0 when
+// the line does not end in the new block or is longer than room: then the block before is
+// read back and the reader is where it was.
+std::size_t read_line_across(chr_reader& r, std::uint8_t* line, std::size_t ahead,
+                             std::size_t room);
 // Gives up a line put together by read_line_across, its first ahead bytes from the block
 // before: the reader is back where it was.
 void unread_line_across(chr_reader& r, std::size_t ahead);

@@ -1190,6 +1190,27 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
     return true;
 }
 
+// The row line that row_line_across has not found in the new block's first bytes: it is
+// put together up to its line end and looked at again, as the line, its length 0 when it
+// is no row line (then the reader is where it was, the block before read back).
+[[gnu::noinline]] row_line row_line_to_end(chr_reader& r, merge_state& m, std::size_t ahead,
+                                           std::size_t room, std::size_t slack)
+{
+    std::uint8_t* const copy = m.line_copy;
+    row_line line;
+    const std::size_t length = read_line_across(r, copy, ahead, room);
+    if (length == 0)
+        return line;
+    copy[length] = carriage_return;
+    std::memset(copy + length + 1, 0, slack - 1);
+    line = look_at_row_line_in(r, m.src.line_row, copy, length + 1);
+    if (static_cast<std::size_t>(line.length) != length) {
+        unread_line_across(r, ahead);
+        line.length = 0;
+    }
+    return line;
+}
+
 // A row line that runs on from the block read into the next one (look_at_row_line), when
 // its indentation passes quietly: the next block is read, the line is put together in
 // line_copy and looked at there. The line, its length 0 when it is no such row line after
@@ -1202,15 +1223,27 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
     // Room for a line end after the line, and for the scans that read sixteen bytes at a
     // time beyond it.
     constexpr std::size_t slack = 32;
+    constexpr std::size_t room = sizeof m.line_copy - slack;
     std::uint8_t* const copy = m.line_copy;
-    const std::size_t length = read_line_across(r, first, ahead, copy, sizeof m.line_copy - slack);
-    if (length == 0)
+    // The rows of a raster change little from line to line: mostly the line ends within
+    // as many bytes of the new block as the line merged last has. It is looked at in them
+    // first, which finds its end on the way; it is that line when it ends before the line
+    // end put after them (look_at_row_line ends a row line only at a line end, the
+    // characters before it all printable).
+    std::size_t reach = 0;
+    if (!read_line_start_across(r, first, ahead, copy, room,
+                                static_cast<std::size_t>(m.last_length) + 16, reach))
         return line;
+    const std::size_t length = ahead + reach;
     copy[length] = carriage_return;
     std::memset(copy + length + 1, 0, slack - 1);
     line = look_at_row_line_in(r, m.src.line_row, copy, length + 1);
-    if (static_cast<std::size_t>(line.length) != length ||
-        (line.indentation != indentation && !line_passes_quietly(r, line.indentation))) {
+    if (line.length == 0 || static_cast<std::size_t>(line.length) >= length) {
+        line = row_line_to_end(r, m, ahead, room, slack);
+        if (line.length == 0)
+            return line;
+    }
+    if (line.indentation != indentation && !line_passes_quietly(r, line.indentation)) {
         unread_line_across(r, ahead);
         line.length = 0;
     }
