@@ -241,8 +241,8 @@ void unread_line_across(chr_reader& r, std::size_t ahead)
     read_block_back(r.chr_file, text_buf_size - ahead);
 }
 
-void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t length,
-                      std::size_t ahead, int indentation)
+void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t size,
+                      std::size_t length, std::size_t ahead, int indentation)
 {
     count_taken_line(r, indentation, steady_indentation(r, indentation));
     // The line's last piece of text is its part in the new block, or, when the new block
@@ -253,7 +253,10 @@ void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t lengt
     t.piece_end = t.piece_start;
     r.chr_file.index = rest;
     const std::size_t last = last_piece_start(length);
-    std::memcpy(r.line_buf + 1, line + last, length - last);
+    if (last + piece_copy_size <= size)
+        std::memcpy(r.line_buf + 1, line + last, piece_copy_size);
+    else
+        std::memcpy(r.line_buf + 1, line + last, length - last);
     stand_at_line_end(r, length);
 }
 

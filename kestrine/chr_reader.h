@@ -143,11 +143,11 @@ std::size_t read_line_across(chr_reader& r, std::uint8_t* line, std::size_t ahea
 // before: the reader is back where it was.
 void unread_line_across(chr_reader& r, std::size_t ahead);
 // take_line for a line put together by read_line_across (length bytes, ahead of them from
-// the block before), all its characters printable and its indentation one that passes
-// quietly: the reader then stands as if it had taken them one by one, on the last
-// character of the line's last piece.
-void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t length,
-                      std::size_t ahead, int indentation);
+// the block before, in a buffer of size bytes), all its characters printable and its
+// indentation one that passes quietly: the reader then stands as if it had taken them one
+// by one, on the last character of the line's last piece.
+void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t size,
+                      std::size_t length, std::size_t ahead, int indentation);
 
 // Passes over the next lines, bytes of text looked at ahead (whole lines with their line
 // ends, more text after them in the block), each beginning with that indentation, as

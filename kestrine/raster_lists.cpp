@@ -1300,8 +1300,8 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
     }
     src.no_row_line = false;
     const std::uint32_t block = r.chr_file.position;
-    take_line_across(r, m.line_copy, static_cast<std::size_t>(line.length), ahead,
-                     line.indentation);
+    take_line_across(r, m.line_copy, sizeof m.line_copy, static_cast<std::size_t>(line.length),
+                     ahead, line.indentation);
     end_merged_line(r, m, a, a_ended, m.line_copy, line, block);
     return line_merge::merged;
 }
