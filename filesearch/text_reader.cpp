@@ -167,9 +167,13 @@ void read_piece_to(text_reader& r, std::size_t length)
     buf.piece_end = r.index;
 }
 
-std::size_t read_next_block(text_reader& r)
+void read_next_block(text_reader& r)
 {
     fill(r);
+}
+
+std::size_t first_piece_length(const text_reader& r)
+{
     return piece_end_from(r.shared->data, 0);
 }
 

@@ -113,10 +113,13 @@ inline void pass_text_ahead(text_reader& r, std::size_t count)
 
 // For a caller that has looked ahead (text_ahead) at a line that runs on to the end of a
 // full block: the reader passes over the rest of the block and reads the next one, as
-// read_piece would after delivering that rest as a piece. Gives the length of the line's
-// remaining piece at the new block's start: the bytes up to its first carriage return,
-// line feed or byte 26 (all of the block when there is none).
-std::size_t read_next_block(text_reader& r);
+// read_piece would after delivering that rest as a piece.
+void read_next_block(text_reader& r);
+
+// The length of the piece at the start of the block read (after read_next_block: the rest
+// of that line): the bytes up to the block's first carriage return, line feed or byte 26
+// (all of the block when there is none).
+std::size_t first_piece_length(const text_reader& r);
 
 // Undoes read_next_block: the block before is read again, as a reader does that gets
 // the shared buffer back, and the reader stands at index in it as it did.

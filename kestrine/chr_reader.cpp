@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int indent_warning_run = 10;  // consistent lines before a change is reported
 constexpr std::size_t piece_copy_size = 64;
 static_assert(piece_copy_size >= chr_piece_size &&
               1 + piece_copy_size <= sizeof chr_reader::line_buf);
@@ -51,16 +50,6 @@ void check_indentation(chr_reader& r, std::int64_t indentation)
         r.indent_run = 0;
         r.indent_step = 0;
     }
-}
-
-// Whether check_indentation would report the line.
-bool indentation_warns(const chr_reader& r, std::int64_t indentation)
-{
-    if (r.indent_run < indent_warning_run)
-        return false;
-    if (r.paren_level == 0)
-        return indentation != 0;
-    return r.indent_step != 0 && indentation != r.indent_step * r.paren_level;
 }
 
 // The character after a hexadecimal digit; the end of the line ends the digits.
@@ -143,13 +132,6 @@ void fill_line_buf(chr_reader& r)
 
 namespace {
 
-// Whether a line with this indentation is as consistently indented as the lines before.
-bool steady_indentation(const chr_reader& r, int indentation)
-{
-    return r.paren_level > 0 && r.indent_step > 0 &&
-           indentation == r.indent_step * r.paren_level;
-}
-
 // A line taken at once is counted, and the indentation of its first piece checked as
 // reading the piece would check it.
 void count_taken_line(chr_reader& r, int indentation, bool steady)
@@ -170,16 +152,38 @@ std::size_t last_piece_start(std::size_t length)
 }
 
 // After the last piece of a line taken at once (length bytes) has been put in line_buf:
-// the reader stands on its last character, the line end read.
-void stand_at_line_end(chr_reader& r, std::size_t length)
+// the reader stands on its last character, its line end read (line_done as read_piece
+// leaves it there).
+void stand_on_last_char(chr_reader& r, std::size_t length, bool line_done)
 {
     const std::size_t last = last_piece_start(length);
     r.buf_end = static_cast<int>(length - last);
     r.scan_pos = r.buf_end;
     r.at_line_start = last == 0;
-    r.line_done = !read_line_end(r.chr_file);
+    r.line_done = line_done;
     r.at_line_end = true;
     r.piece_in_text = false;
+}
+
+// The same when the line end is still to be read.
+void stand_at_line_end(chr_reader& r, std::size_t length)
+{
+    stand_on_last_char(r, length, !read_line_end(r.chr_file));
+}
+
+// The last piece of a line taken at once (length bytes from start in the block) put in
+// line_buf, the text's piece taken to the line's end.
+void take_last_piece(chr_reader& r, std::size_t start, std::size_t length)
+{
+    text_buffer& t = r.text;
+    const std::size_t last = last_piece_start(length);
+    const std::uint8_t* const from = t.data + start + last;
+    if (start + last + piece_copy_size <= sizeof t.data)
+        std::memcpy(r.line_buf + 1, from, piece_copy_size);
+    else
+        std::memcpy(r.line_buf + 1, from, length - last);
+    t.piece_start = start + length;
+    t.piece_end = start + length;
 }
 
 } // namespace
@@ -192,47 +196,38 @@ bool take_line(chr_reader& r, std::size_t length, int indentation)
     if (indentation < chr_piece_size && !steady && indentation_warns(r, indentation))
         return false;
     count_taken_line(r, indentation, steady);
-    text_buffer& t = r.text;
     read_piece_to(r.chr_file, length);
-    // The last piece of the line, taken to its end.
-    const std::size_t last = last_piece_start(length);
-    const std::uint8_t* const from = t.data + t.piece_start + last;
-    if (t.piece_start + last + piece_copy_size <= sizeof t.data)
-        std::memcpy(r.line_buf + 1, from, piece_copy_size);
-    else
-        std::memcpy(r.line_buf + 1, from, length - last);
-    t.piece_start = t.piece_end;
+    take_last_piece(r, r.text.piece_start, length);
     stand_at_line_end(r, length);
     return true;
 }
 
-bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indentation)
+void stand_after_passed_line(chr_reader& r, std::size_t start, std::size_t length)
 {
-    const bool checked = indentation < chr_piece_size;
-    if (checked) {
-        if (!steady_indentation(r, indentation))
-            return false;
-        r.indent_run += lines;
-    }
-    r.line_number += lines;
-    pass_text_ahead(r.chr_file, bytes);
-    return true;
+    take_last_piece(r, start, length);
+    // Its line end has been passed over, more text after it in the block.
+    stand_on_last_char(r, length, true);
 }
 
-bool line_passes_quietly(const chr_reader& r, int indentation)
-{
-    return indentation >= chr_piece_size || steady_indentation(r, indentation) ||
-           !indentation_warns(r, indentation);
-}
-
-std::size_t read_line_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
-                             std::uint8_t* line, std::size_t room)
+bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
+                            std::uint8_t* line, std::size_t room, std::size_t most,
+                            std::size_t& reach)
 {
     text_reader& f = r.chr_file;
     if (ahead > room || f.count != text_buf_size || f.index + ahead != text_buf_size)
-        return 0;
+        return false;
     std::memcpy(line, first, ahead);
-    const std::size_t rest = read_next_block(f);
+    read_next_block(f);
+    reach = std::min({most, f.count, room - ahead});
+    std::memcpy(line + ahead, r.text.data, reach);
+    return true;
+}
+
+std::size_t read_line_across(chr_reader& r, std::uint8_t* line, std::size_t ahead,
+                             std::size_t room)
+{
+    text_reader& f = r.chr_file;
+    const std::size_t rest = first_piece_length(f);
     if ((rest == text_buf_size && f.count == text_buf_size) || ahead + rest > room) {
         read_block_back(f, text_buf_size - ahead);
         return 0;
@@ -246,8 +241,8 @@ void unread_line_across(chr_reader& r, std::size_t ahead)
     read_block_back(r.chr_file, text_buf_size - ahead);
 }
 
-void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t length,
-                      std::size_t ahead, int indentation)
+void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t size,
+                      std::size_t length, std::size_t ahead, int indentation)
 {
     count_taken_line(r, indentation, steady_indentation(r, indentation));
     // The line's last piece of text is its part in the new block, or, when the new block
@@ -258,7 +253,10 @@ void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t lengt
     t.piece_end = t.piece_start;
     r.chr_file.index = rest;
     const std::size_t last = last_piece_start(length);
-    std::memcpy(r.line_buf + 1, line + last, length - last);
+    if (last + piece_copy_size <= size)
+        std::memcpy(r.line_buf + 1, line + last, piece_copy_size);
+    else
+        std::memcpy(r.line_buf + 1, line + last, length - last);
     stand_at_line_end(r, length);
 }
 

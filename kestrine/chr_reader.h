@@ -87,33 +87,84 @@ void start_line_with_piece(chr_reader& r, std::size_t length);
 // be reported, which shows its first piece.
 bool take_line(chr_reader& r, std::size_t length, int indentation);
 
+// After pass_lines over lines the last of which (length bytes from start in the block) has
+// more text after it in the block: the reader stands as take_line would have left it
+// after taking that line.
+void stand_after_passed_line(chr_reader& r, std::size_t start, std::size_t length);
+
+// Lines are indented by a fixed number of blanks per open list; a change after at least
+// this many consistent lines is worth a warning.
+inline constexpr int indent_warning_run = 10;
+
+// Whether a line with this indentation would be reported as its first piece is read.
+inline bool indentation_warns(const chr_reader& r, std::int64_t indentation)
+{
+    if (r.indent_run < indent_warning_run)
+        return false;
+    if (r.paren_level == 0)
+        return indentation != 0;
+    return r.indent_step != 0 && indentation != r.indent_step * r.paren_level;
+}
+
+// Whether a line with this indentation is as consistently indented as the lines before.
+inline bool steady_indentation(const chr_reader& r, int indentation)
+{
+    return r.paren_level > 0 && r.indent_step > 0 &&
+           indentation == r.indent_step * r.paren_level;
+}
+
 // A next line that take_line would read without a word about its indentation.
-bool line_passes_quietly(const chr_reader& r, int indentation);
+inline bool line_passes_quietly(const chr_reader& r, int indentation)
+{
+    return indentation >= chr_piece_size || steady_indentation(r, indentation) ||
+           !indentation_warns(r, indentation);
+}
 
 // The next line, when it begins in the block read and runs on into the next one:
 // next_line_ahead gives its first ahead bytes, up to the end of a full block, and they
-// hold no line end. The next block is read and the line is put together in line, its
-// bytes from the block before followed by those up to its line end in the new block;
-// gives its length. 0 when the line does not end in the new block or is longer than
-// room: then the block before is read back and the reader is where it was.
-std::size_t read_line_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
-                             std::uint8_t* line, std::size_t room);
+// hold no line end. The next block is read, and line holds the line's bytes from the
+// block before followed by the new block's first reach bytes: as many as most, fewer
+// when the block or room (for the line in all) is shorter. A caller that finds the line's
+// end in them, a carriage return, a line feed or the byte 26 at line[length] with
+// ahead <= length < ahead + reach and none of them from ahead up to there, has the line
+// that read_line_across would put together, and the reader stands as it would leave it.
+// False, and nothing read, when the line is longer than room already or the reader does
+// not stand at it.
+bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
+                            std::uint8_t* line, std::size_t room, std::size_t most,
+                            std::size_t& reach);
+// After read_line_start_across: the line is put together in line, its bytes from the block
+// before followed by those up to its line end in the new block; gives its length. 0 when
+// the line does not end in the new block or is longer than room: then the block before is
+// read back and the reader is where it was.
+std::size_t read_line_across(chr_reader& r, std::uint8_t* line, std::size_t ahead,
+                             std::size_t room);
 // Gives up a line put together by read_line_across, its first ahead bytes from the block
 // before: the reader is back where it was.
 void unread_line_across(chr_reader& r, std::size_t ahead);
 // take_line for a line put together by read_line_across (length bytes, ahead of them from
-// the block before), all its characters printable and its indentation one that passes
-// quietly: the reader then stands as if it had taken them one by one, on the last
-// character of the line's last piece.
-void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t length,
-                      std::size_t ahead, int indentation);
+// the block before, in a buffer of size bytes), all its characters printable and its
+// indentation one that passes quietly: the reader then stands as if it had taken them one
+// by one, on the last character of the line's last piece.
+void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t size,
+                      std::size_t length, std::size_t ahead, int indentation);
 
 // Passes over the next lines, bytes of text looked at ahead (whole lines with their line
 // ends, more text after them in the block), each beginning with that indentation, as
 // take_line would take them one after the other, when that indentation is the one the
 // lines before have kept to (or too deep to be checked): true. False, and nothing read,
 // otherwise.
-bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indentation);
+inline bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int indentation)
+{
+    if (indentation < chr_piece_size) {
+        if (!steady_indentation(r, indentation))
+            return false;
+        r.indent_run += lines;
+    }
+    r.line_number += lines;
+    pass_text_ahead(r.chr_file, bytes);
+    return true;
+}
 
 // Takes the next character into scan_char, crossing line ends; letters in upper case,
 // an illegal character reported and read as "?". A parenthesis is looked at but not

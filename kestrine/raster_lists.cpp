@@ -1300,30 +1300,147 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
     return true;
 }
 
-// A row line that runs on from the block read into the next one (look_at_row_line), when
-// its indentation passes quietly: the next block is read, the line is put together in
-// line_copy and looked at there. The line, its length 0 when it is no such row line after
-// all (then the reader is where it was, the block before read back).
-row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* first,
-                         std::size_t ahead)
+// The row line that row_line_across has not found in the new block's first bytes: it is
+// put together up to its line end and looked at again, as the line, its length 0 when it
+// is no row line (then the reader is where it was, the block before read back).
+[[gnu::noinline]] row_line row_line_to_end(chr_reader& r, merge_state& m, std::size_t ahead,
+                                           std::size_t room, std::size_t slack)
 {
-    row_line line;
-    // Room for a line end after the line, and for the scans that read sixteen bytes at a
-    // time beyond it.
-    constexpr std::size_t slack = 32;
     std::uint8_t* const copy = m.line_copy;
-    const std::size_t length = read_line_across(r, first, ahead, copy, sizeof m.line_copy - slack);
+    row_line line;
+    const std::size_t length = read_line_across(r, copy, ahead, room);
     if (length == 0)
         return line;
     copy[length] = carriage_return;
     std::memset(copy + length + 1, 0, slack - 1);
     line = look_at_row_line_in(r, m.src.line_row, copy, length + 1);
-    if (static_cast<std::size_t>(line.length) != length ||
-        !line_passes_quietly(r, line.indentation)) {
+    if (static_cast<std::size_t>(line.length) != length) {
         unread_line_across(r, ahead);
         line.length = 0;
     }
     return line;
+}
+
+// A row line that runs on from the block read into the next one (look_at_row_line), when
+// its indentation passes quietly: the next block is read, the line is put together in
+// line_copy and looked at there. The line, its length 0 when it is no such row line after
+// all (then the reader is where it was, the block before read back). indentation: as found
+// in the block read, where it passed quietly (-1: not known there).
+row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* first,
+                         std::size_t ahead, int indentation)
+{
+    row_line line;
+    // Room for a line end after the line, and for the scans that read sixteen bytes at a
+    // time beyond it.
+    constexpr std::size_t slack = 32;
+    constexpr std::size_t room = sizeof m.line_copy - slack;
+    std::uint8_t* const copy = m.line_copy;
+    // The rows of a raster change little from line to line: mostly the line ends within
+    // as many bytes of the new block as the line merged last has. It is looked at in them
+    // first, which finds its end on the way; it is that line when it ends before the line
+    // end put after them (look_at_row_line ends a row line only at a line end, the
+    // characters before it all printable).
+    std::size_t reach = 0;
+    if (!read_line_start_across(r, first, ahead, copy, room,
+                                static_cast<std::size_t>(m.last_length) + 16, reach))
+        return line;
+    const std::size_t length = ahead + reach;
+    copy[length] = carriage_return;
+    std::memset(copy + length + 1, 0, slack - 1);
+    line = look_at_row_line_in(r, m.src.line_row, copy, length + 1);
+    if (line.length == 0 || static_cast<std::size_t>(line.length) >= length) {
+        line = row_line_to_end(r, m, ahead, room, slack);
+        if (line.length == 0)
+            return line;
+    }
+    if (line.indentation != indentation && !line_passes_quietly(r, line.indentation)) {
+        unread_line_across(r, ahead);
+        line.length = 0;
+    }
+    return line;
+}
+
+// A row line about to be merged, its line read (the reader standing at its end, as after
+// the row's last character; block: the text buffer's block when it was read, first its
+// first byte there or in line_copy): the merged row is the union of the old row and the
+// line's row, written and ended, and the line is the one merged last.
+[[gnu::always_inline]] inline void end_merged_line(chr_reader& r, merge_state& m,
+                                                   const old_row& a, bool a_ended,
+                                                   const std::uint8_t* first,
+                                                   const row_line& line, std::uint32_t block)
+{
+    raster_source& src = m.src;
+    r.scan_char = ' ';
+    r.string_byte = src.line_row.hex ? 0 : '\'';
+    src.row_pos = src.row_origin;
+    src.repeats = 0;
+    write_union_row(m, a, src.line_row);
+    m.reread = a.reread_after;
+    m.last_line = first;
+    m.last_pairs = a_ended ? nullptr : a.pairs;
+    m.last_block = block;
+    m.last_length = line.length;
+    m.last_indentation = line.indentation;
+    if (!a_ended)
+        pass_old_rows(m.old, a, 1);
+}
+
+// The next line, at first, which may be a row line but runs on into the next block
+// (look_at_row_line; indentation as found there, -1 when its blanks go on to the block's
+// end), merged when it is a row line after all, the next block read. Not taken otherwise,
+// the reader where it was and src.no_row_line set.
+line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a,
+                                 bool a_ended, const std::uint8_t* first, int indentation)
+{
+    raster_source& src = m.src;
+    src.no_row_line = true;  // read_row_item, which reads on from here, knows
+    // The next block is read only where reading the line one character at a time reads
+    // it before anything can be said of the line: its indentation would pass without a
+    // word, or its blanks go on into the next block.
+    if (indentation >= 0 && !line_passes_quietly(r, indentation))
+        return line_merge::not_taken;
+    const std::size_t ahead = next_line_ahead(r, first);
+    const row_line line = row_line_across(r, m, first, ahead, indentation);
+    if (line.length == 0)
+        return line_merge::not_taken;
+    if (!merged_row_fits(m, a, src.line_row, merged_row_limits_of(*m.store))) {
+        // Given up: the usual way reads it.
+        unread_line_across(r, ahead);
+        return line_merge::not_taken;
+    }
+    src.no_row_line = false;
+    const std::uint32_t block = r.chr_file.position;
+    take_line_across(r, m.line_copy, sizeof m.line_copy, static_cast<std::size_t>(line.length),
+                     ahead, line.indentation);
+    end_merged_line(r, m, a, a_ended, m.line_copy, line, block);
+    return line_merge::merged;
+}
+
+// The next line, at next, when merge_following_lines stopped at it because it runs on
+// into the next block: merge_rows would now take the old raster's next row (no old
+// groups are copied, the source standing at a row's start) and merge the line with it
+// (merge_row_line), as is done here. The reader stands at the line, passed over the
+// lines merged before it, the last at last (last_length bytes; nullptr: none). False when
+// the line is not merged: it is left for merge_row_line, which comes to the same, the
+// reader standing on the last line merged as take_line leaves it.
+[[gnu::flatten]] bool merge_next_line_across(chr_reader& r, merge_state& m,
+                                              const std::uint8_t* next,
+                                              const std::uint8_t* last, int last_length)
+{
+    const std::uint8_t* const last_merged = m.last_line;
+    const bool a_ended = m.old.ended;
+    const old_row a = next_old_row(m);
+    m.last_line = nullptr;
+    m.runs_on_line = nullptr;
+    if (merge_row_line_across(r, m, a, a_ended, next, m.runs_on_indentation) ==
+        line_merge::merged)
+        return true;
+    m.last_line = last_merged;
+    m.runs_on_line = next;
+    if (last != nullptr)
+        stand_after_passed_line(r, static_cast<std::size_t>(last - r.text.data),
+                                static_cast<std::size_t>(last_length));
+    return false;
 }
 
 line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, bool a_ended)
@@ -1344,11 +1461,11 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     const bool looked = m.runs_on_line != nullptr && next == m.runs_on_line &&
                         r.chr_file.position == m.runs_on_block;
     m.runs_on_line = nullptr;
+    if (looked)
+        return merge_row_line_across(r, m, a, a_ended, next, m.runs_on_indentation);
     std::size_t ahead = 0;
-    const std::uint8_t* first =
-        last == nullptr || looked ? nullptr : repeated_row_line(r, m, last, ahead);
+    const std::uint8_t* first = last == nullptr ? nullptr : repeated_row_line(r, m, last, ahead);
     row_line line;
-    bool across = false;  // the line runs on into the next block, read already
     if (first != nullptr) {
         if (merge_same_row_line(r, m, first, ahead, a, a_ended))
             return line_merge::merged;
@@ -1357,56 +1474,20 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         line.indentation = m.last_indentation;
     } else {
         first = next;
-        if (looked) {
-            line.runs_on = true;
-            line.indentation = m.runs_on_indentation;
-        } else {
-            line = look_at_row_line_in(r, row, first, ahead_here);
-        }
+        line = look_at_row_line_in(r, row, first, ahead_here);
         if (line.length == 0) {
+            if (line.runs_on)
+                return merge_row_line_across(r, m, a, a_ended, first, line.indentation);
             src.no_row_line = true;  // read_row_item, which reads on from here, knows
-            // The next block is read only where reading the line one character at a
-            // time reads it before anything can be said of the line: its indentation
-            // would pass without a word, or its blanks go on into the next block.
-            if (line.runs_on &&
-                (line.indentation < 0 || line_passes_quietly(r, line.indentation))) {
-                ahead = next_line_ahead(r, first);
-                line = row_line_across(r, m, first, ahead);
-            }
-            if (line.length == 0)
-                return line_merge::not_taken;
-            src.no_row_line = false;
-            first = m.line_copy;
-            across = true;
+            return line_merge::not_taken;
         }
     }
-    if (!merged_row_fits(m, a, row, merged_row_limits_of(s))) {
-        if (across) {
-            // Given up: the usual way reads it.
-            unread_line_across(r, ahead);
-            src.no_row_line = true;
-        }
+    if (!merged_row_fits(m, a, row, merged_row_limits_of(s)))
         return line_merge::not_taken;
-    }
     const std::uint32_t block = r.chr_file.position;
-    if (across)
-        take_line_across(r, first, static_cast<std::size_t>(line.length), ahead,
-                         line.indentation);
-    else if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
+    if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
         return line_merge::not_taken;
-    r.scan_char = ' ';
-    r.string_byte = row.hex ? 0 : '\'';
-    src.row_pos = src.row_origin;
-    src.repeats = 0;
-    write_union_row(m, a, row);
-    m.reread = a.reread_after;
-    m.last_line = first;
-    m.last_pairs = a_ended ? nullptr : a.pairs;
-    m.last_block = block;
-    m.last_length = line.length;
-    m.last_indentation = line.indentation;
-    if (!a_ended)
-        pass_old_rows(m.old, a, 1);
+    end_merged_line(r, m, a, a_ended, first, line, block);
     return line_merge::merged;
 }
 
@@ -1417,7 +1498,10 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 // reader only moves at the end, over all of them at once (pass_lines, then take_line
 // for the last), which leaves it as taking them one by one would; a line that is not
 // merged here is left for merge_row_line, the state as it expects it.
-void merge_following_lines(kestrine_run& run, merge_state& m)
+// A line that stops them because it runs on into the next block is the line that
+// merge_rows has merge_row_line merge next: it is merged here as merge_row_line would,
+// and then true (the lines after it, in the new block, are to be merged the same way).
+bool merge_block_lines(kestrine_run& run, merge_state& m)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
@@ -1426,7 +1510,7 @@ void merge_following_lines(kestrine_run& run, merge_state& m)
     const std::uint8_t* first = nullptr;
     const std::size_t ahead = next_line_ahead(r, first);
     if (ahead == 0 || m.last_line == nullptr)
-        return;
+        return false;
     const std::uint8_t* const block_end = first + ahead;
     const std::uint32_t block = r.chr_file.position;
     bool last_in_block = block == m.last_block;
@@ -1534,17 +1618,37 @@ void merge_following_lines(kestrine_run& run, merge_state& m)
             pass_old_rows(m.old, a, 1);
         line = after_line_end(line, info.length, block_end);
     }
-    if (merged == 0)
-        return;
-    // The reader over the lines merged, as take_line would have taken them.
-    if (merged > 1)
-        pass_lines(r, static_cast<std::size_t>(final - first), merged - 1, indentation);
-    take_line(r, static_cast<std::size_t>(final_length), indentation);
-    r.scan_char = ' ';
-    r.string_byte = row.hex ? 0 : '\'';
-    src.row_pos = src.row_origin;
-    src.repeats = 0;
-    m.last_block = block;
+    // The line after them, when they stopped at it because it runs on into the next block
+    // (merge_row_line goes on from there the same way: it is the next line).
+    const std::uint8_t* const next =
+        merged == 0 ? first : after_line_end(final, final_length, block_end);
+    bool across = m.runs_on_line == next && m.runs_on_block == block;
+    if (merged > 0) {
+        // The reader over the lines merged, as take_line would have taken them; when the
+        // line after them is to be read across, the last is passed over as well.
+        if (!across ||
+            !pass_lines(r, static_cast<std::size_t>(next - first), merged, indentation)) {
+            across = false;
+            if (merged > 1)
+                pass_lines(r, static_cast<std::size_t>(final - first), merged - 1, indentation);
+            take_line(r, static_cast<std::size_t>(final_length), indentation);
+        }
+        r.scan_char = ' ';
+        r.string_byte = row.hex ? 0 : '\'';
+        src.row_pos = src.row_origin;
+        src.repeats = 0;
+        m.last_block = block;
+    }
+    return across && merge_next_line_across(r, m, next, merged > 0 ? final : nullptr,
+                                            final_length);
+}
+
+// merge_block_lines in one block after the other, as long as the lines go on across the
+// blocks' ends.
+void merge_following_lines(kestrine_run& run, merge_state& m)
+{
+    while (merge_block_lines(run, m)) {
+    }
 }
 
 // The source's next row, when it is a whole row (read_row_item has found it).

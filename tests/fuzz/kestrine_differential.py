@@ -176,9 +176,19 @@ def mutate(rng, lines, raster_lines):
         n = rng.randrange(21700, 21850)
         head = b'   (RASTER D 0 D %d' % rng.randrange(-20, 40)
         further = b'   (RASTER D %d D %d' % (rng.randrange(-5, 10), rng.randrange(-n - 40, 40))
+        if rng.random() < 0.5:
+            # Hexadecimal rows of one black run each, on lines long enough that some run on
+            # into the next block of the text reader: the room runs out at one of them.
+            width = rng.randrange(40, 200)
+            rows = []
+            for _ in range(600):
+                a = rng.randrange(width)
+                b = rng.randrange(a, width + 1)
+                rows.append(b'      H' + b'0' * a + b'F' * (b - a) + b'0' * (width - b))
+        else:
+            rows = [b"      '**'", b'      (SKIP D 2)', b"      ' *'"]
         lines[k:k] = ([head] + [b"      '*'", b"      ' *'"] * (n // 2) +
-                      [b'      )', further, b"      '**'", b'      (SKIP D 2)', b"      ' *'",
-                       b'      )'])
+                      [b'      )', further] + rows + [b'      )'])
     else:
         lines.insert(i, b"      ''")
 
