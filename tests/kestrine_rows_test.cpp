@@ -386,29 +386,38 @@ TEST(KestrineRows, AStoreFullAtARepeatedRowLineStopsAsAtAnyOther)
     EXPECT_EQ(o.out_file, pk_with(empty_a));
 }
 
+namespace {
+
+// A character whose raster all but fills the store: rows taking turns, each a group of
+// its own, then three rows of twenty runs; then pixel, a further list or a rule.
+std::string nearly_full_character(int rows, const std::string& pixel)
+{
+    std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 0\n";
+    for (int k = 0; k < rows; ++k)
+        chr += k % 2 == 0 ? "      '*'\n" : "      ' *'\n";
+    std::string runs = "      '";
+    for (int k = 0; k < 20; ++k)
+        runs += "* ";
+    for (int k = 0; k < 3; ++k)
+        chr += runs + "'\n";
+    return chr + "      )\n" + pixel + "   )\n";
+}
+
+} // namespace
+
 TEST(KestrineRows, OldRowsCopiedAtOnceFindTheStoreFullWhereRowByRowTheyWould)
 {
-    // A raster that all but fills the store: rows taking turns, each a group of its own,
-    // then three rows of twenty runs. A further list of one pixel at its top leaves the
-    // rest of the old raster to come through unchanged, its groups copied at once; a rule
-    // of the same pixel takes them row by row. Both must find the store full at the same
-    // sizes, and give the same font where it is not.
-    auto character = [](int rows, const std::string& pixel) {
-        std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 0\n";
-        for (int k = 0; k < rows; ++k)
-            chr += k % 2 == 0 ? "      '*'\n" : "      ' *'\n";
-        std::string runs = "      '";
-        for (int k = 0; k < 20; ++k)
-            runs += "* ";
-        for (int k = 0; k < 3; ++k)
-            chr += runs + "'\n";
-        return chr + "      )\n" + pixel + "   )\n";
-    };
+    // A raster that all but fills the store (nearly_full_character). A further list of
+    // one pixel at its top leaves the rest of the old raster to come through unchanged,
+    // its groups copied at once; a rule of the same pixel takes them row by row. Both must
+    // find the store full at the same sizes, and give the same font where it is not.
     const std::string too_large = "Sorry, this raster was too large";
     int full = 0;
     for (int rows = 21785; rows <= 21806; ++rows) {
-        const outcome copied = run_kestrine(character(rows, "   (RASTER D 100 D 0 '*')\n"));
-        const outcome by_rows = run_kestrine(character(rows, "   (RULE D 100 D 0 D 1 D 1)\n"));
+        const outcome copied =
+            run_kestrine(nearly_full_character(rows, "   (RASTER D 100 D 0 '*')\n"));
+        const outcome by_rows =
+            run_kestrine(nearly_full_character(rows, "   (RULE D 100 D 0 D 1 D 1)\n"));
         const bool copied_full = copied.run.output.find(too_large) != std::string::npos;
         EXPECT_EQ(copied_full, by_rows.run.output.find(too_large) != std::string::npos)
             << rows << " rows";
@@ -428,25 +437,15 @@ TEST(KestrineRows, OldRowsAboveAListStayWhereTheyAreAndFindTheStoreFullAsRowByRo
     // takes them row by row. Both must find the store full at the same sizes, and give
     // the same font where it is not: the pixel within the rows taking turns, at the first
     // of the rows of twenty runs, just below the raster, and below it after white rows.
-    auto character = [](int rows, const std::string& pixel) {
-        std::string chr = preamble_lists + "(CHARACTER C A\n   (RASTER D 0 D 0\n";
-        for (int k = 0; k < rows; ++k)
-            chr += k % 2 == 0 ? "      '*'\n" : "      ' *'\n";
-        std::string runs = "      '";
-        for (int k = 0; k < 20; ++k)
-            runs += "* ";
-        for (int k = 0; k < 3; ++k)
-            chr += runs + "'\n";
-        return chr + "      )\n" + pixel + "   )\n";
-    };
     const std::string too_large = "Sorry, this raster was too large";
     for (const int below : {-10900, 0, 3, 6}) {
         int full = 0;
         for (int rows = 21785; rows <= 21806; ++rows) {
             const std::string y = std::to_string(-(rows + below));
-            const outcome kept = run_kestrine(character(rows, "   (RASTER D 100 D " + y + " '*')\n"));
-            const outcome by_rows =
-                run_kestrine(character(rows, "   (RULE D 100 D " + y + " D 1 D 1)\n"));
+            const outcome kept = run_kestrine(
+                nearly_full_character(rows, "   (RASTER D 100 D " + y + " '*')\n"));
+            const outcome by_rows = run_kestrine(
+                nearly_full_character(rows, "   (RULE D 100 D " + y + " D 1 D 1)\n"));
             const bool kept_full = kept.run.output.find(too_large) != std::string::npos;
             EXPECT_EQ(kept_full, by_rows.run.output.find(too_large) != std::string::npos)
                 << rows << " rows, " << below;
