@@ -1224,6 +1224,31 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
     return lines;
 }
 
+// The same for the loop that merges the row lines of a block, line (in the block) ending
+// at a carriage return or a line feed: the lines after it are taken as long as each has
+// its bytes and its line end, compared at once with a call for each. That stops at a
+// line that count_repeated_lines would still count only where the line end differs (or
+// a line with a lone carriage return comes first, then it stops right there); the lines
+// from there on are then counted again, which comes to the same.
+[[gnu::noinline]] std::int64_t count_equal_lines(const std::uint8_t*& line, int length,
+                                                 const std::uint8_t* block_end,
+                                                 std::int64_t most)
+{
+    const std::uint8_t* const model = line;
+    const std::uint8_t* next = after_line_end(model, length, block_end);
+    const std::size_t period = static_cast<std::size_t>(next - model);
+    if (model[length] != line_feed && period == static_cast<std::size_t>(length) + 1)
+        return 1;
+    std::int64_t lines = 1;
+    while (lines < most && period <= static_cast<std::size_t>(block_end - next) &&
+           std::memcmp(next, model, period) == 0) {
+        line = next;
+        next += period;
+        ++lines;
+    }
+    return lines;
+}
+
 // Lumbrel writes a tall character's equal rows as equal lines, one after the other.
 // The next line, when the reader has taken the row line merged last (last) and its
 // bytes are the same up to the same line end, in the same block: it is then a row line
@@ -1516,15 +1541,14 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
     bool last_in_block = block == m.last_block;
     const std::int64_t steady =
         r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
-    int indentation = -1;                 // the lines' own, once the first is merged
-    const std::uint8_t* line = first;     // the next line
-    const std::uint8_t* final = nullptr;  // the last line merged
-    int final_length = 0;
+    const std::uint8_t* line = first;  // the next line
+    // Lines merged here; once there are any, the last of them is m.last_line (its length
+    // and indentation m.last_length and m.last_indentation).
     std::int64_t merged = 0;
     // Once a line is merged, the lines after it must have its indentation, which passed.
     auto quiet = [&](int k) {
-        if (indentation >= 0)
-            return k == indentation;
+        if (merged > 0)
+            return k == m.last_indentation;
         return k >= chr_piece_size || k == steady;
     };
     const merged_row_limits limits = merged_row_limits_of(s);
@@ -1569,7 +1593,8 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
                     break;
                 const std::uint8_t* last = line;
                 const std::int64_t lines =
-                    count_repeated_lines(last, m.last_line, info.length, block_end, most);
+                    most == 1 ? 1
+                              : count_equal_lines(last, info.length, block_end, most);
                 std::int32_t* const cells = s.raster_cells.get();
                 cells[s.group_start] = static_cast<std::int32_t>(
                     static_cast<std::int64_t>(cells[s.group_start]) - lines);
@@ -1579,9 +1604,6 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
                     m.reread = a.reread_after;
                     pass_old_rows(m.old, a, lines);
                 }
-                indentation = info.indentation;
-                final = last;
-                final_length = info.length;
                 merged += lines;
                 m.last_line = last;
                 last_in_block = true;
@@ -1603,9 +1625,6 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
             break;
         if (line[info.length] == text_end_byte)
             break;  // the last line of the text: merge_row_line takes it
-        indentation = info.indentation;
-        final = line;
-        final_length = info.length;
         ++merged;
         write_union_row(m, a, row);
         m.reread = a.reread_after;
@@ -1620,6 +1639,9 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
     }
     // The line after them, when they stopped at it because it runs on into the next block
     // (merge_row_line goes on from there the same way: it is the next line).
+    const std::uint8_t* const final = merged == 0 ? nullptr : m.last_line;
+    const int final_length = m.last_length;
+    const int indentation = m.last_indentation;
     const std::uint8_t* const next =
         merged == 0 ? first : after_line_end(final, final_length, block_end);
     bool across = m.runs_on_line == next && m.runs_on_block == block;
