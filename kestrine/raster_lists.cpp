@@ -776,11 +776,18 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
     return out;
 }
 
+// Where pairs written from a cell on end: the cell after the last, and the end column of
+// the last run (given back at once, so that the caller keeps it where it likes).
+struct pairs_put {
+    std::int32_t* out;
+    std::int64_t written;
+};
+
 // put_union where the row's runs reach into the old row's: merged run by run. Kept out of
 // line, being rare in the rows of a wide character's strips.
-[[gnu::noinline]] std::int32_t* put_overlapping_union(std::int32_t* out, const old_row& a,
-                                                      const whole_row& row, std::int64_t origin,
-                                                      std::int64_t& written)
+[[gnu::noinline]] pairs_put put_overlapping_union(std::int32_t* out, const old_row& a,
+                                                  const whole_row& row, std::int64_t origin,
+                                                  std::int64_t written)
 {
     union_runs u{a.pairs, a.pairs + 2 * a.count, row, origin};
     std::int64_t start = 0;
@@ -791,7 +798,7 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
         out += 2;
         written = stop;
     }
-    return out;
+    return {out, written};
 }
 
 // The union of the old row's pairs and the whole row's runs (from the row's origin), the
@@ -825,7 +832,9 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
         // No old row (the first strip of a character): the row's runs as they are.
         out = put_row_runs(out, row, 0, origin, written);
     } else {
-        out = put_overlapping_union(out, a, row, origin, written);
+        const pairs_put put = put_overlapping_union(out, a, row, origin, written);
+        out = put.out;
+        written = put.written;
     }
     return out;
 }
