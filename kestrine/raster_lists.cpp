@@ -887,8 +887,16 @@ void write_union(merge_state& m, const old_row& a, const whole_row& row)
     const std::int32_t length = end_mark - slot;  // header slot and pairs
     // Compared from the last pair back: rows of a strip that differ mostly differ there.
     bool equal = slot - previous == length;
-    for (std::int32_t k = length - 2; equal && k >= 1; k -= 2)
-        equal = same_pair(cells + previous + k, cells + slot + k);
+    if (equal) {
+        const std::int32_t* const pairs = cells + slot + 1;
+        const std::int32_t* p = cells + end_mark - 2;
+        const std::int32_t* q = p - length;  // the same pair of the group before
+        for (; p >= pairs; p -= 2, q -= 2)
+            if (!same_pair(q, p)) {
+                equal = false;
+                break;
+            }
+    }
     if (equal) {
         s.cell_count = slot;
         cells[slot] = -1;
