@@ -1574,6 +1574,9 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
     // run of every such line ends within the limit.
     const bool row_ends_fit =
         m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end;
+    // The room's limit (m.reread) is left as next_old_row sets it for each line: it sets
+    // it again before anything reads it, here or wherever the rows are merged next, so
+    // the limit once a row's old pairs are used up is not kept.
     while (line < block_end) {
         const bool a_ended = m.old.ended;
         const old_row a = next_old_row(m);
@@ -1617,10 +1620,8 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
                     static_cast<std::int64_t>(cells[s.group_start]) - lines);
                 s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - lines);
                 m.rows += lines;
-                if (!a_ended) {
-                    m.reread = a.reread_after;
+                if (!a_ended)
                     pass_old_rows(m.old, a, lines);
-                }
                 merged += lines;
                 m.last_line = last;
                 last_in_block = true;
@@ -1644,7 +1645,6 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
             break;  // the last line of the text: merge_row_line takes it
         ++merged;
         write_union_row(m, a, row);
-        m.reread = a.reread_after;
         m.last_line = line;
         m.last_pairs = a_ended ? nullptr : a.pairs;
         m.last_length = info.length;
