@@ -1241,12 +1241,11 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
     return lines;
 }
 
-// The same for the loop that merges the row lines of a block, line (in the block) ending
-// at a carriage return or a line feed: the lines after it are taken as long as each has
-// its bytes and its line end, compared at once with a call for each. That stops at a
-// line that count_repeated_lines would still count only where the line end differs (or
-// a line with a lone carriage return comes first, then it stops right there); the lines
-// from there on are then counted again, which comes to the same.
+// The lines that count_repeated_lines counts, for the loop that merges the row lines of a
+// block, line (in the block) ending at a carriage return or a line feed: each line after
+// it is compared with it at once, its line end included. So it stops before a line that
+// differs from it only in its line end (and right away after a line with a lone carriage
+// return); the lines from there on are then counted again, which comes to the same.
 [[gnu::noinline]] std::int64_t count_equal_lines(const std::uint8_t*& line, int length,
                                                  const std::uint8_t* block_end,
                                                  std::int64_t most)
