@@ -1542,7 +1542,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 // A line that stops them because it runs on into the next block is the line that
 // merge_rows has merge_row_line merge next: it is merged here as merge_row_line would,
 // and then true (the lines after it, in the new block, are to be merged the same way).
-bool merge_block_lines(kestrine_run& run, merge_state& m)
+// Kept out of line: in merge_rows its loop has fewer registers to spare.
+[[gnu::noinline]] bool merge_block_lines(kestrine_run& run, merge_state& m)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
