@@ -1599,7 +1599,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         if (repeated) {
             info.length = m.last_length;
             info.indentation = m.last_indentation;
-            if ((a_ended ? nullptr : a.pairs) == m.last_pairs) {
+            // (The old row's pairs are nullptr when the old raster has ended.)
+            if (a.pairs == m.last_pairs) {
                 // The same old row as under the line before: one more row of the last
                 // group, with the lines after it that repeat it as well.
                 const std::int64_t runs = a.count + row.count;
@@ -1646,7 +1647,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         ++merged;
         write_union_row(m, a, row);
         m.last_line = line;
-        m.last_pairs = a_ended ? nullptr : a.pairs;
+        m.last_pairs = a.pairs;
         m.last_length = info.length;
         m.last_indentation = info.indentation;
         last_in_block = true;
