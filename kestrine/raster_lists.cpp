@@ -776,11 +776,18 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
     return out;
 }
 
+// Where pairs written from a cell on end: the cell after the last, and the end column of
+// the last run (given back at once, so that the caller keeps it where it likes).
+struct pairs_put {
+    std::int32_t* out;
+    std::int64_t written;
+};
+
 // put_union where the row's runs reach into the old row's: merged run by run. Kept out of
 // line, being rare in the rows of a wide character's strips.
-[[gnu::noinline]] std::int32_t* put_overlapping_union(std::int32_t* out, const old_row& a,
-                                                      const whole_row& row, std::int64_t origin,
-                                                      std::int64_t& written)
+[[gnu::noinline]] pairs_put put_overlapping_union(std::int32_t* out, const old_row& a,
+                                                  const whole_row& row, std::int64_t origin,
+                                                  std::int64_t written)
 {
     union_runs u{a.pairs, a.pairs + 2 * a.count, row, origin};
     std::int64_t start = 0;
@@ -791,7 +798,7 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
         out += 2;
         written = stop;
     }
-    return out;
+    return {out, written};
 }
 
 // The union of the old row's pairs and the whole row's runs (from the row's origin), the
@@ -825,7 +832,9 @@ void copy_pair(std::int32_t* to, const std::int32_t* from)
         // No old row (the first strip of a character): the row's runs as they are.
         out = put_row_runs(out, row, 0, origin, written);
     } else {
-        out = put_overlapping_union(out, a, row, origin, written);
+        const pairs_put put = put_overlapping_union(out, a, row, origin, written);
+        out = put.out;
+        written = put.written;
     }
     return out;
 }
@@ -878,8 +887,16 @@ void write_union(merge_state& m, const old_row& a, const whole_row& row)
     const std::int32_t length = end_mark - slot;  // header slot and pairs
     // Compared from the last pair back: rows of a strip that differ mostly differ there.
     bool equal = slot - previous == length;
-    for (std::int32_t k = length - 2; equal && k >= 1; k -= 2)
-        equal = same_pair(cells + previous + k, cells + slot + k);
+    if (equal) {
+        const std::int32_t* const pairs = cells + slot + 1;
+        const std::int32_t* p = cells + end_mark - 2;
+        const std::int32_t* q = p - length;  // the same pair of the group before
+        for (; p >= pairs; p -= 2, q -= 2)
+            if (!same_pair(q, p)) {
+                equal = false;
+                break;
+            }
+    }
     if (equal) {
         s.cell_count = slot;
         cells[slot] = -1;
@@ -1224,6 +1241,30 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
     return lines;
 }
 
+// The lines that count_repeated_lines counts, for the loop that merges the row lines of a
+// block, line (in the block) ending at a carriage return or a line feed: each line after
+// it is compared with it at once, its line end included. So it stops before a line that
+// differs from it only in its line end (and right away after a line with a lone carriage
+// return); the lines from there on are then counted again, which comes to the same.
+[[gnu::noinline]] std::int64_t count_equal_lines(const std::uint8_t*& line, int length,
+                                                 const std::uint8_t* block_end,
+                                                 std::int64_t most)
+{
+    const std::uint8_t* const model = line;
+    const std::uint8_t* next = after_line_end(model, length, block_end);
+    const std::size_t period = static_cast<std::size_t>(next - model);
+    if (model[length] != line_feed && period == static_cast<std::size_t>(length) + 1)
+        return 1;
+    std::int64_t lines = 1;
+    while (lines < most && period <= static_cast<std::size_t>(block_end - next) &&
+           std::memcmp(next, model, period) == 0) {
+        line = next;
+        next += period;
+        ++lines;
+    }
+    return lines;
+}
+
 // Lumbrel writes a tall character's equal rows as equal lines, one after the other.
 // The next line, when the reader has taken the row line merged last (last) and its
 // bytes are the same up to the same line end, in the same block: it is then a row line
@@ -1501,7 +1542,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 // A line that stops them because it runs on into the next block is the line that
 // merge_rows has merge_row_line merge next: it is merged here as merge_row_line would,
 // and then true (the lines after it, in the new block, are to be merged the same way).
-bool merge_block_lines(kestrine_run& run, merge_state& m)
+// Kept out of line: in merge_rows its loop has fewer registers to spare.
+[[gnu::noinline]] bool merge_block_lines(kestrine_run& run, merge_state& m)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
@@ -1516,15 +1558,14 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
     bool last_in_block = block == m.last_block;
     const std::int64_t steady =
         r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
-    int indentation = -1;                 // the lines' own, once the first is merged
-    const std::uint8_t* line = first;     // the next line
-    const std::uint8_t* final = nullptr;  // the last line merged
-    int final_length = 0;
+    const std::uint8_t* line = first;  // the next line
+    // Lines merged here; once there are any, the last of them is m.last_line (its length
+    // and indentation m.last_length and m.last_indentation).
     std::int64_t merged = 0;
     // Once a line is merged, the lines after it must have its indentation, which passed.
     auto quiet = [&](int k) {
-        if (indentation >= 0)
-            return k == indentation;
+        if (merged > 0)
+            return k == m.last_indentation;
         return k >= chr_piece_size || k == steady;
     };
     const merged_row_limits limits = merged_row_limits_of(s);
@@ -1533,6 +1574,9 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
     // run of every such line ends within the limit.
     const bool row_ends_fit =
         m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end;
+    // The room's limit (m.reread) is left as next_old_row sets it for each line: it sets
+    // it again before anything reads it, here or wherever the rows are merged next, so
+    // the limit once a row's old pairs are used up is not kept.
     while (line < block_end) {
         const bool a_ended = m.old.ended;
         const old_row a = next_old_row(m);
@@ -1555,7 +1599,8 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
         if (repeated) {
             info.length = m.last_length;
             info.indentation = m.last_indentation;
-            if ((a_ended ? nullptr : a.pairs) == m.last_pairs) {
+            // (The old row's pairs are nullptr when the old raster has ended.)
+            if (a.pairs == m.last_pairs) {
                 // The same old row as under the line before: one more row of the last
                 // group, with the lines after it that repeat it as well.
                 const std::int64_t runs = a.count + row.count;
@@ -1569,19 +1614,15 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
                     break;
                 const std::uint8_t* last = line;
                 const std::int64_t lines =
-                    count_repeated_lines(last, m.last_line, info.length, block_end, most);
+                    most == 1 ? 1
+                              : count_equal_lines(last, info.length, block_end, most);
                 std::int32_t* const cells = s.raster_cells.get();
                 cells[s.group_start] = static_cast<std::int32_t>(
                     static_cast<std::int64_t>(cells[s.group_start]) - lines);
                 s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - lines);
                 m.rows += lines;
-                if (!a_ended) {
-                    m.reread = a.reread_after;
+                if (!a_ended)
                     pass_old_rows(m.old, a, lines);
-                }
-                indentation = info.indentation;
-                final = last;
-                final_length = info.length;
                 merged += lines;
                 m.last_line = last;
                 last_in_block = true;
@@ -1603,14 +1644,10 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
             break;
         if (line[info.length] == text_end_byte)
             break;  // the last line of the text: merge_row_line takes it
-        indentation = info.indentation;
-        final = line;
-        final_length = info.length;
         ++merged;
         write_union_row(m, a, row);
-        m.reread = a.reread_after;
         m.last_line = line;
-        m.last_pairs = a_ended ? nullptr : a.pairs;
+        m.last_pairs = a.pairs;
         m.last_length = info.length;
         m.last_indentation = info.indentation;
         last_in_block = true;
@@ -1620,6 +1657,9 @@ bool merge_block_lines(kestrine_run& run, merge_state& m)
     }
     // The line after them, when they stopped at it because it runs on into the next block
     // (merge_row_line goes on from there the same way: it is the next line).
+    const std::uint8_t* const final = merged == 0 ? nullptr : m.last_line;
+    const int final_length = m.last_length;
+    const int indentation = m.last_indentation;
     const std::uint8_t* const next =
         merged == 0 ? first : after_line_end(final, final_length, block_end);
     bool across = m.runs_on_line == next && m.runs_on_block == block;

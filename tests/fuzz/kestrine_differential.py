@@ -12,10 +12,10 @@ write the CHR files of real fonts (the test fonts of tests/fonts/make_fonts.sh, 
 build/test-fonts by tests/run.sh, or made here when they are not there), then damages
 copies of them in the ways a hand edit or a broken file would and in the ways that reach
 the raster merging: digits and characters changed, lines deleted, repeated, split,
-swapped, cut short or indented anew, CR before LF, new rows in both forms (rows of more
-than 256 runs and lines longer than the reader's block among them), further RASTER
-lists over a character (some over a raster that all but fills the store), raster
-commands and SKIPs inserted, coordinates changed. Each file goes through both builds in
+swapped, cut short or indented anew, CR before LF (on a stretch of lines too) or CR
+alone, new rows in both forms (rows of more than 256 runs and lines longer than the
+reader's block among them), further RASTER lists over a character (some over a raster
+that all but fills the store), raster commands and SKIPs inserted, coordinates changed. Each file goes through both builds in
 directories of their own beside the font's TFM file; any difference is reported and the
 file kept in WORK/differences.
 
@@ -168,6 +168,15 @@ def mutate(rng, lines, raster_lines):
             lines[j:j] = [b'      ' + random_row(rng, rng.choice([30, 70, 1000]))]
     elif kind == 17:
         lines.insert(i, b'      ' + random_row(rng, rng.randrange(1, 40)))
+    elif kind == 18 and rng.random() < 0.5:
+        # A stretch of lines with other line ends: a carriage return and a line feed, or a
+        # carriage return alone (the lines joined into one with carriage returns), so that
+        # equal row lines one after the other end the same other way.
+        n = rng.randrange(2, 60)
+        if rng.random() < 0.5:
+            lines[i:i + n] = [l + b'\r' for l in lines[i:i + n]]
+        else:
+            lines[i:i + n] = [b'\r'.join(lines[i:i + n])]
     elif kind == 19 and rng.random() < 0.5:
         # The store all but full, before the character's closing line: rows taking turns,
         # each a row group of its own, then a further list over them, which finds little
