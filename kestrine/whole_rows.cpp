@@ -49,6 +49,36 @@ inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t 
     return p + static_cast<unsigned int>(std::countr_zero(eight_bytes(p) ^ eight_same)) / 8;
 }
 
+// A digit's step, for the colour so far and the character read: the first change of
+// colour in its pixels (0 to 3, or 4 for none: step_none) times 16, plus the pixels
+// after it that differ from the new colour; step_end for a character that is not a
+// digit. The steps after white are at the character, those after black 256 further on,
+// and those of the pixels that differ from the colour so far (0 to 15) 512 further on.
+// The digits are those of the reader's hex_digit (chr_reader.cpp): 0 to 9 and A to F in
+// either case.
+constexpr unsigned int step_end = 0x80;
+constexpr unsigned int step_none = 0x40;
+constexpr int after_black = 256;
+constexpr int after_pixels = 512;
+constexpr auto digit_steps = [] {
+    struct steps {
+        std::uint8_t at[after_pixels + 16];
+    } s{};
+    for (int c = 0; c < 256; ++c) {
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+        s.at[c] = d < 0 ? step_end : static_cast<std::uint8_t>(16 * first_change[d] + after_change[d]);
+        s.at[after_black + c] =
+            d < 0 ? step_end
+                  : static_cast<std::uint8_t>(16 * first_change[d ^ 15] + after_change[d ^ 15]);
+    }
+    for (int x = 0; x < 16; ++x)
+        s.at[after_pixels + x] = static_cast<std::uint8_t>(16 * first_change[x] + after_change[x]);
+    return s;
+}();
+
 // The black runs of the hexadecimal digits from chars on, each digit four pixels, up
 // to the first character that is not a digit: gives the number of digits, or -1 when
 // the runs are too many. Rows are looked at where a line end or the byte 26 follows them
@@ -56,31 +86,30 @@ inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t 
 // row is mostly long stretches of 0 (four white pixels) and F (four black ones), which
 // are passed sixteen digits at a time; each black run is found from its first digit
 // that is not 0 to its first digit that is not F, the colour changes within a digit
-// from its bits.
-inline int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, whole_row& row)
+// from its step.
+inline int hex_row_runs(const std::uint8_t* chars, whole_row& row)
 {
     constexpr std::uint64_t white_digits = 0x3030303030303030;  // "00000000"
     constexpr std::uint64_t black_digits = 0x4646464646464646;  // "FFFFFFFF"
-    const std::int8_t* const hex_digit = r.hex_digit;
+    const std::uint8_t* const steps = digit_steps.at;
     int count = 0;
     const std::uint8_t* p = chars;
     for (;;) {
         // White up to the digit where a black run starts (not 0, so not all white).
         p = pass_same_chars(p, white_digits);
-        int d = hex_digit[*p];
-        if (d < 0)
+        unsigned int step = steps[*p];
+        if (step == step_end)
             break;
         std::int32_t column = static_cast<std::int32_t>(4 * (p - chars));
-        unsigned int other = static_cast<unsigned int>(d);
-        std::int32_t start = column + first_change[other];
-        other = after_change[other];
+        std::int32_t start = column + static_cast<std::int32_t>(step >> 4);
+        step = steps[after_pixels + (step & 15)];
         for (;;) {
-            while (other == 0) {
+            while (step == step_none) {
                 // Black to the end of the digit: on up to one that is not F.
                 p = pass_same_chars(p + 1, black_digits);
-                d = hex_digit[*p];
+                step = steps[after_black + *p];
                 column = static_cast<std::int32_t>(4 * (p - chars));
-                if (d < 0) {
+                if (step == step_end) {
                     // The end of the digits ends the black run.
                     if (count == whole_row_runs) {
                         row.count = count;
@@ -91,21 +120,20 @@ inline int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, whole_ro
                     row.count = count + 1;
                     return static_cast<int>(p - chars);
                 }
-                other = static_cast<unsigned int>(d) ^ 15;
             }
             if (count == whole_row_runs) {
                 row.count = count;
                 return -1;
             }
             row.start[count] = start;
-            row.end[count] = column + first_change[other];
+            row.end[count] = column + static_cast<std::int32_t>(step >> 4);
             ++count;
             // A black run that starts after this one's end within the digit.
-            other = after_change[other];
-            if (other == 0)
+            if ((step & 15) == 0)
                 break;
-            start = column + first_change[other];
-            other = after_change[other];
+            step = steps[after_pixels + (step & 15)];
+            start = column + static_cast<std::int32_t>(step >> 4);
+            step = steps[after_pixels + (step & 15)];
         }
         ++p;
     }
@@ -211,7 +239,7 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
         }
         if (digits == row.joined)
             row.joined[length] = carriage_return;
-        return hex_row_runs(r, digits, row) == m;
+        return hex_row_runs(digits, row) == m;
     }
     return chars[m - 1] == '\'' && quoted_row_runs(chars, m - 1, row) == m - 1;
 }
@@ -250,7 +278,7 @@ row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uin
     int length = 0;
     if (r.scan_code[first[indentation]] == 'H') {
         start_whole_row(row, true);
-        row.digits = hex_row_runs(r, chars, row);
+        row.digits = hex_row_runs(chars, row);
         if (row.digits <= 0) {
             line.runs_on = *block_end == carriage_return && row.digits == limit;
             return line;
