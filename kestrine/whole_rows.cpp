@@ -5,24 +5,9 @@
 
 #include "text_reader.h"
 
+using namespace whole_rows_detail;
+
 namespace {
-
-constexpr std::uint8_t carriage_return = 13;
-constexpr std::uint8_t line_feed = 10;
-
-// The pixels of one digit that differ from the colour so far, the leftmost in bit 3 (1
-// to 15): the first change of colour is at their first pixel (the count of leading
-// zero bits), and after it the pixels that differ from the new colour are those of the
-// rest that do not differ from the old one.
-constexpr std::uint8_t first_change[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::uint8_t after_change[16] = {
-    0, 0, 1, 0, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0};
-static_assert([] {
-    for (unsigned int x = 1; x < 16; ++x)
-        if (after_change[x] != (~x & (7u >> first_change[x])))
-            return false;
-    return true;
-}());
 
 bool add_run(whole_row& row, std::int32_t start, std::int32_t end)
 {
@@ -32,98 +17,6 @@ bool add_run(whole_row& row, std::int32_t start, std::int32_t end)
     row.end[row.count] = end;
     ++row.count;
     return true;
-}
-
-// The first character from p on that is not the one of which eight_same holds eight,
-// read sixteen characters at a time: the caller knows that there is one before the end
-// of what may be read that way.
-inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t eight_same)
-{
-    while (eight_bytes(p) == eight_same) {
-        if (eight_bytes(p + 8) != eight_same) {
-            p += 8;
-            break;
-        }
-        p += 16;
-    }
-    return p + static_cast<unsigned int>(std::countr_zero(eight_bytes(p) ^ eight_same)) / 8;
-}
-
-// The black runs of the hexadecimal digits from chars on, each digit four pixels, up
-// to the first character that is not a digit: gives the number of digits, or -1 when
-// the runs are too many. Rows are looked at where a line end or the byte 26 follows them
-// (with room after it for reading sixteen bytes at once), so the digits end by then. A
-// row is mostly long stretches of 0 (four white pixels) and F (four black ones), which
-// are passed sixteen digits at a time; each black run is found from its first digit
-// that is not 0 to its first digit that is not F, the colour changes within a digit
-// from its bits.
-inline int hex_row_runs(const chr_reader& r, const std::uint8_t* chars, whole_row& row)
-{
-    constexpr std::uint64_t white_digits = 0x3030303030303030;  // "00000000"
-    constexpr std::uint64_t black_digits = 0x4646464646464646;  // "FFFFFFFF"
-    const std::int8_t* const hex_digit = r.hex_digit;
-    int count = 0;
-    const std::uint8_t* p = chars;
-    for (;;) {
-        // White up to the digit where a black run starts (not 0, so not all white).
-        p = pass_same_chars(p, white_digits);
-        int d = hex_digit[*p];
-        if (d < 0)
-            break;
-        std::int32_t column = static_cast<std::int32_t>(4 * (p - chars));
-        unsigned int other = static_cast<unsigned int>(d);
-        std::int32_t start = column + first_change[other];
-        other = after_change[other];
-        for (;;) {
-            while (other == 0) {
-                // Black to the end of the digit: on up to one that is not F.
-                p = pass_same_chars(p + 1, black_digits);
-                d = hex_digit[*p];
-                column = static_cast<std::int32_t>(4 * (p - chars));
-                if (d < 0) {
-                    // The end of the digits ends the black run.
-                    if (count == whole_row_runs) {
-                        row.count = count;
-                        return -1;
-                    }
-                    row.start[count] = start;
-                    row.end[count] = column;
-                    row.count = count + 1;
-                    return static_cast<int>(p - chars);
-                }
-                other = static_cast<unsigned int>(d) ^ 15;
-            }
-            if (count == whole_row_runs) {
-                row.count = count;
-                return -1;
-            }
-            row.start[count] = start;
-            row.end[count] = column + first_change[other];
-            ++count;
-            // A black run that starts after this one's end within the digit.
-            other = after_change[other];
-            if (other == 0)
-                break;
-            start = column + first_change[other];
-            other = after_change[other];
-        }
-        ++p;
-    }
-    row.count = count;
-    return static_cast<int>(p - chars);
-}
-
-// How many blanks begin the line at first, which has a line end or the byte 26 after it.
-int indentation_of(const std::uint8_t* first)
-{
-    constexpr std::uint64_t blanks = 0x2020202020202020;
-    const std::uint8_t* p = first;
-    for (;;) {
-        const std::uint64_t differs = eight_bytes(p) ^ blanks;
-        if (differs != 0)
-            return static_cast<int>(p - first) + std::countr_zero(differs) / 8;
-        p += 8;
-    }
 }
 
 // The black runs of the blanks and asterisks from chars on, one column each, up to the
@@ -144,11 +37,13 @@ int quoted_row_runs(const std::uint8_t* chars, int limit, whole_row& row)
     }
 }
 
+} // namespace
+
 // The same for a row on a line looked at in a block, where a line end, the byte 26 or
 // another character that is neither a blank nor an asterisk stands at the block's end,
 // with room after it for reading sixteen bytes at once: the blanks and asterisks are
 // passed sixteen at a time, and they end by then.
-int quoted_line_runs(const std::uint8_t* chars, whole_row& row)
+int whole_rows_detail::quoted_line_runs(const std::uint8_t* chars, whole_row& row)
 {
     constexpr std::uint64_t blanks = 0x2020202020202020;
     constexpr std::uint64_t asterisks = 0x2a2a2a2a2a2a2a2a;
@@ -171,16 +66,6 @@ int quoted_line_runs(const std::uint8_t* chars, whole_row& row)
     row.count = count;
     return static_cast<int>(p - chars);
 }
-
-void start_whole_row(whole_row& row, bool hex)
-{
-    row.hex = hex;
-    row.count = 0;
-    row.next = 0;
-    row.last_end = 0;
-}
-
-} // namespace
 
 bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
 {
@@ -211,7 +96,7 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex)
         }
         if (digits == row.joined)
             row.joined[length] = carriage_return;
-        return hex_row_runs(r, digits, row) == m;
+        return hex_row_runs(digits, row) == m;
     }
     return chars[m - 1] == '\'' && quoted_row_runs(chars, m - 1, row) == m - 1;
 }
@@ -226,56 +111,6 @@ row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_
 {
     const std::size_t ahead = next_line_ahead(r, first);
     return look_at_row_line_in(r, row, first, ahead);
-}
-
-row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uint8_t* first,
-                             std::size_t ahead)
-{
-    row_line line;
-    if (ahead == 0)
-        return line;
-    const int available = static_cast<int>(ahead);
-    // The sentinel after a full block: a line up to there runs on into the next one.
-    const std::uint8_t* const block_end = first + available;
-    const int indentation = indentation_of(first);
-    if (indentation == available) {
-        // Blanks up to the block's end: the indentation is not known yet.
-        line.runs_on = *block_end == carriage_return;
-        line.indentation = -1;
-        return line;
-    }
-    line.indentation = indentation;
-    const std::uint8_t* const chars = first + indentation + 1;
-    const int limit = available - indentation - 1;
-    int length = 0;
-    if (r.scan_code[first[indentation]] == 'H') {
-        start_whole_row(row, true);
-        row.digits = hex_row_runs(r, chars, row);
-        if (row.digits <= 0) {
-            line.runs_on = *block_end == carriage_return && row.digits == limit;
-            return line;
-        }
-        length = indentation + 1 + row.digits;
-    } else if (first[indentation] == '\'') {
-        start_whole_row(row, false);
-        const int k = quoted_line_runs(chars, row);
-        if (k < 0 || k == limit || chars[k] != '\'') {
-            line.runs_on = *block_end == carriage_return && k == limit;
-            return line;
-        }
-        length = indentation + 1 + k + 1;
-    } else {
-        return line;
-    }
-    // The line must end here, within the block (or at the end of the text).
-    const std::uint8_t after = first[length];
-    if ((after != carriage_return && after != line_feed && after != text_end_byte) ||
-        (length == available && after != text_end_byte)) {
-        line.runs_on = *block_end == carriage_return && length == available;
-        return line;
-    }
-    line.length = length;
-    return line;
 }
 
 bool take_row_line(chr_reader& r, whole_row& row)

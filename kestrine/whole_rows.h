@@ -7,6 +7,7 @@
 // on the way (raster_lists.cpp).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -41,6 +42,160 @@ inline bool same_row_line(const std::uint8_t* line, const std::uint8_t* last, st
     return std::memcmp(line, last, length) == 0;
 }
 
+// What look_at_row_line_in takes a line apart with.
+namespace whole_rows_detail {
+
+inline constexpr std::uint8_t carriage_return = 13;
+inline constexpr std::uint8_t line_feed = 10;
+
+// The pixels of one digit that differ from the colour so far, the leftmost in bit 3 (1
+// to 15): the first change of colour is at their first pixel (the count of leading
+// zero bits), and after it the pixels that differ from the new colour are those of the
+// rest that do not differ from the old one.
+inline constexpr std::uint8_t first_change[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr std::uint8_t after_change[16] = {
+    0, 0, 1, 0, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0};
+static_assert([] {
+    for (unsigned int x = 1; x < 16; ++x)
+        if (after_change[x] != (~x & (7u >> first_change[x])))
+            return false;
+    return true;
+}());
+
+// The first character from p on that is not the one of which eight_same holds eight,
+// read sixteen characters at a time: the caller knows that there is one before the end
+// of what may be read that way.
+inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t eight_same)
+{
+    while (eight_bytes(p) == eight_same) {
+        if (eight_bytes(p + 8) != eight_same) {
+            p += 8;
+            break;
+        }
+        p += 16;
+    }
+    return p + static_cast<unsigned int>(std::countr_zero(eight_bytes(p) ^ eight_same)) / 8;
+}
+
+// A digit's step, for the colour so far and the character read: the first change of
+// colour in its pixels (0 to 3, or 4 for none: step_none) times 16, plus the pixels
+// after it that differ from the new colour; step_end for a character that is not a
+// digit. The steps after white are at the character, those after black 256 further on,
+// and those of the pixels that differ from the colour so far (0 to 15) 512 further on.
+// The digits are those of the reader's hex_digit (chr_reader.cpp): 0 to 9 and A to F in
+// either case.
+inline constexpr unsigned int step_end = 0x80;
+inline constexpr unsigned int step_none = 0x40;
+inline constexpr int after_black = 256;
+inline constexpr int after_pixels = 512;
+inline constexpr auto digit_steps = [] {
+    struct steps {
+        std::uint8_t at[after_pixels + 16];
+    } s{};
+    for (int c = 0; c < 256; ++c) {
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+        s.at[c] =
+            d < 0 ? step_end : static_cast<std::uint8_t>(16 * first_change[d] + after_change[d]);
+        s.at[after_black + c] =
+            d < 0 ? step_end
+                  : static_cast<std::uint8_t>(16 * first_change[d ^ 15] + after_change[d ^ 15]);
+    }
+    for (int x = 0; x < 16; ++x)
+        s.at[after_pixels + x] = static_cast<std::uint8_t>(16 * first_change[x] + after_change[x]);
+    return s;
+}();
+
+// The black runs of the hexadecimal digits from chars on, each digit four pixels, up
+// to the first character that is not a digit: gives the number of digits, or -1 when
+// the runs are too many. Rows are looked at where a line end or the byte 26 follows them
+// (with room after it for reading sixteen bytes at once), so the digits end by then. A
+// row is mostly long stretches of 0 (four white pixels) and F (four black ones), which
+// are passed sixteen digits at a time; each black run is found from its first digit
+// that is not 0 to its first digit that is not F, the colour changes within a digit
+// from its step.
+inline int hex_row_runs(const std::uint8_t* chars, whole_row& row)
+{
+    constexpr std::uint64_t white_digits = 0x3030303030303030;  // "00000000"
+    constexpr std::uint64_t black_digits = 0x4646464646464646;  // "FFFFFFFF"
+    const std::uint8_t* const steps = digit_steps.at;
+    int count = 0;
+    const std::uint8_t* p = chars;
+    for (;;) {
+        // White up to the digit where a black run starts (not 0, so not all white).
+        p = pass_same_chars(p, white_digits);
+        unsigned int step = steps[*p];
+        if (step == step_end)
+            break;
+        std::int32_t column = static_cast<std::int32_t>(4 * (p - chars));
+        std::int32_t start = column + static_cast<std::int32_t>(step >> 4);
+        step = steps[after_pixels + (step & 15)];
+        for (;;) {
+            while (step == step_none) {
+                // Black to the end of the digit: on up to one that is not F.
+                p = pass_same_chars(p + 1, black_digits);
+                step = steps[after_black + *p];
+                column = static_cast<std::int32_t>(4 * (p - chars));
+                if (step == step_end) {
+                    // The end of the digits ends the black run.
+                    if (count == whole_row_runs) {
+                        row.count = count;
+                        return -1;
+                    }
+                    row.start[count] = start;
+                    row.end[count] = column;
+                    row.count = count + 1;
+                    return static_cast<int>(p - chars);
+                }
+            }
+            if (count == whole_row_runs) {
+                row.count = count;
+                return -1;
+            }
+            row.start[count] = start;
+            row.end[count] = column + static_cast<std::int32_t>(step >> 4);
+            ++count;
+            // A black run that starts after this one's end within the digit.
+            if ((step & 15) == 0)
+                break;
+            step = steps[after_pixels + (step & 15)];
+            start = column + static_cast<std::int32_t>(step >> 4);
+            step = steps[after_pixels + (step & 15)];
+        }
+        ++p;
+    }
+    row.count = count;
+    return static_cast<int>(p - chars);
+}
+
+// How many blanks begin the line at first, which has a line end or the byte 26 after it.
+inline int indentation_of(const std::uint8_t* first)
+{
+    constexpr std::uint64_t blanks = 0x2020202020202020;
+    const std::uint8_t* p = first;
+    for (;;) {
+        const std::uint64_t differs = eight_bytes(p) ^ blanks;
+        if (differs != 0)
+            return static_cast<int>(p - first) + std::countr_zero(differs) / 8;
+        p += 8;
+    }
+}
+
+inline void start_whole_row(whole_row& row, bool hex)
+{
+    row.hex = hex;
+    row.count = 0;
+    row.next = 0;
+    row.last_end = 0;
+}
+
+// The black runs of the blanks and asterisks of a quoted row looked at in a block.
+int quoted_line_runs(const std::uint8_t* chars, whole_row& row);
+
+} // namespace whole_rows_detail
+
 // Takes the row after its H (scan_char 'H') or its opening quote apart at once, when it
 // fills the rest of its line: true, and the reader has not moved; false when the row is
 // to be read one character at a time.
@@ -64,9 +219,60 @@ row_line look_at_row_line(const chr_reader& r, whole_row& row);
 // The same, first pointing at the line's first byte in the block when it is a row line.
 row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_t*& first);
 // The same for a line further on in the block: first is its first byte, ahead the bytes
-// of the block from there.
-row_line look_at_row_line_in(const chr_reader& r, whole_row& row, const std::uint8_t* first,
-                             std::size_t ahead);
+// of the block from there. (Here, so that the merge of row lines has it without a call
+// for each line.)
+inline row_line look_at_row_line_in(const chr_reader& r, whole_row& row,
+                                    const std::uint8_t* first, std::size_t ahead)
+{
+    using namespace whole_rows_detail;
+    row_line line;
+    if (ahead == 0)
+        return line;
+    const int available = static_cast<int>(ahead);
+    // The sentinel after a full block: a line up to there runs on into the next one.
+    const std::uint8_t* const block_end = first + available;
+    const int indentation = indentation_of(first);
+    if (indentation == available) {
+        // Blanks up to the block's end: the indentation is not known yet.
+        line.runs_on = *block_end == carriage_return;
+        line.indentation = -1;
+        return line;
+    }
+    line.indentation = indentation;
+    const std::uint8_t* const chars = first + indentation + 1;
+    const int limit = available - indentation - 1;
+    int length = 0;
+    if (r.scan_code[first[indentation]] == 'H') {
+        start_whole_row(row, true);
+        row.digits = hex_row_runs(chars, row);
+        if (row.digits <= 0) {
+            line.runs_on = *block_end == carriage_return && row.digits == limit;
+            return line;
+        }
+        length = indentation + 1 + row.digits;
+    } else if (first[indentation] == '\'') {
+        start_whole_row(row, false);
+        const int k = quoted_line_runs(chars, row);
+        if (k < 0 || k == limit || chars[k] != '\'') {
+            line.runs_on = *block_end == carriage_return && k == limit;
+            return line;
+        }
+        length = indentation + 1 + k + 1;
+    } else {
+        return line;
+    }
+    // The line must end here, within the block (or at the end of the text).
+    const std::uint8_t after = first[length];
+    constexpr std::uint32_t line_ends =
+        1u << carriage_return | 1u << line_feed | 1u << text_end_byte;
+    if (after >= 32 || (line_ends >> after & 1) == 0 ||
+        (length == available && after != text_end_byte)) {
+        line.runs_on = *block_end == carriage_return && length == available;
+        return line;
+    }
+    line.length = length;
+    return line;
+}
 
 // The next line as a whole row, when it is a row line: then the line is read (as
 // next_char would, up to the row's H or opening quote) and true. False, and nothing

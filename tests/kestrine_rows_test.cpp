@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kestrine.h"
 #include "kestrine_fixture.h"
+#include "whole_rows.h"
 
 using namespace kestrine_test;
 
@@ -135,6 +138,25 @@ std::string chr_text(const std::vector<std::vector<strip>>& characters, const la
 }
 
 } // namespace
+
+// A row line is taken apart with a table of the steps of its digits, by character: its
+// digits must be the reader's, each with the pixels that the reader gives it, after
+// white and after black.
+TEST(KestrineRows, TheStepsOfARowLineAreThoseOfTheReadersDigits)
+{
+    using namespace whole_rows_detail;
+    auto run = std::make_unique<kestrine_run>();
+    build_char_to_code(run->reader);
+    const auto step = [](int pixels) { return 16 * first_change[pixels] + after_change[pixels]; };
+    for (int c = 0; c < 256; ++c) {
+        const int d = run->reader.hex_digit[c];
+        const int end = static_cast<int>(step_end);
+        EXPECT_EQ(digit_steps.at[c], d < 0 ? end : step(d)) << c;
+        EXPECT_EQ(digit_steps.at[after_black + c], d < 0 ? end : step(d ^ 15)) << c;
+    }
+    for (int pixels = 0; pixels < 16; ++pixels)
+        EXPECT_EQ(digit_steps.at[after_pixels + pixels], step(pixels)) << pixels;
+}
 
 TEST(KestrineRows, EveryLayoutOfTheRowsGivesTheSameFont)
 {
