@@ -1218,34 +1218,13 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
     return next;
 }
 
-// The row line at line (length bytes, then a line end in the block) and the lines after
-// it in the block that repeat it (the same bytes as at model, up to a line end), at most
-// most lines in all: how many, line moved to the last of them. Kept out of line for the
-// loops that merge row lines.
-[[gnu::noinline]] std::int64_t count_repeated_lines(const std::uint8_t*& line,
-                                                    const std::uint8_t* model, int length,
-                                                    const std::uint8_t* block_end,
-                                                    std::int64_t most)
-{
-    const std::size_t bytes = static_cast<std::size_t>(length);
-    std::int64_t lines = 1;
-    while (lines < most) {
-        const std::uint8_t* next = after_line_end(line, length, block_end);
-        if (line[length] == text_end_byte || next + length >= block_end ||
-            std::memcmp(next, model, bytes) != 0 ||
-            (next[length] != carriage_return && next[length] != line_feed))
-            break;
-        line = next;
-        ++lines;
-    }
-    return lines;
-}
-
-// The lines that count_repeated_lines counts, for the loop that merges the row lines of a
-// block, line (in the block) ending at a carriage return or a line feed: each line after
-// it is compared with it at once, its line end included. So it stops before a line that
-// differs from it only in its line end (and right away after a line with a lone carriage
-// return); the lines from there on are then counted again, which comes to the same.
+// The row line at line (length bytes, then its line end in the block) and the lines after
+// it in the block that repeat it, at most most lines in all: how many, line moved to the
+// last of them. Each line after it is compared with it at once, its line end included.
+// So the count stops before a line that differs from it only in its line end (and right
+// away after a line with a lone carriage return or at the end of the text); the callers
+// then take the lines from there on as they take any line, which comes to the same as
+// counting them here. Kept out of line for the loops that merge row lines.
 [[gnu::noinline]] std::int64_t count_equal_lines(const std::uint8_t*& line, int length,
                                                  const std::uint8_t* block_end,
                                                  std::int64_t most)
@@ -1296,7 +1275,6 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
 {
     raster_store& s = *m.store;
     const whole_row& row = m.src.line_row;
-    const std::uint8_t* const last = first;
     const std::size_t length = static_cast<std::size_t>(m.last_length);
     if ((a_ended ? nullptr : a.pairs) != m.last_pairs)
         return false;
@@ -1313,8 +1291,7 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
         return false;
     const std::uint8_t* const block_end = first + ahead;
     const std::uint8_t* line = first;
-    std::int64_t lines =
-        count_repeated_lines(line, last, static_cast<int>(length), block_end, most);
+    std::int64_t lines = count_equal_lines(line, static_cast<int>(length), block_end, most);
     if (lines > 1 && !pass_lines(r, static_cast<std::size_t>(line - first), lines - 1,
                                  m.last_indentation)) {
         line = first;
