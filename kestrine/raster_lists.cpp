@@ -1225,6 +1225,11 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
 // away after a line with a lone carriage return or at the end of the text); the callers
 // then take the lines from there on as they take any line, which comes to the same as
 // counting them here. Kept out of line for the loops that merge row lines.
+//
+// A tall stem's equal lines mostly fill the rest of the block: when the last line that
+// may be counted repeats the model, the lines between are compared all at once, each
+// with the one before it (the bytes from the second line on against those from the
+// model on, one line further back), and only when one of them differs line by line.
 [[gnu::noinline]] std::int64_t count_equal_lines(const std::uint8_t*& line, int length,
                                                  const std::uint8_t* block_end,
                                                  std::int64_t most)
@@ -1234,6 +1239,17 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
     const std::size_t period = static_cast<std::size_t>(next - model);
     if (model[length] != line_feed && period == static_cast<std::size_t>(length) + 1)
         return 1;
+    // The lines after the model that may be counted: whole lines within the block.
+    const std::int64_t after = std::min<std::int64_t>(
+        most - 1, static_cast<std::int64_t>(static_cast<std::size_t>(block_end - next) / period));
+    if (after >= 4) {
+        const std::size_t between = static_cast<std::size_t>(after - 1) * period;
+        if (std::memcmp(next + between, model, period) == 0 &&
+            std::memcmp(next, model, between) == 0) {
+            line = next + between;
+            return after + 1;
+        }
+    }
     std::int64_t lines = 1;
     while (lines < most && period <= static_cast<std::size_t>(block_end - next) &&
            std::memcmp(next, model, period) == 0) {
