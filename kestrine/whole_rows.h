@@ -229,32 +229,34 @@ inline row_line look_at_row_line_in(const chr_reader& r, whole_row& row,
     if (ahead == 0)
         return line;
     const int available = static_cast<int>(ahead);
-    // The sentinel after a full block: a line up to there runs on into the next one.
-    const std::uint8_t* const block_end = first + available;
+    // The sentinel after a full block (first[available]): a line up to there runs on into
+    // the next one.
     const int indentation = indentation_of(first);
     if (indentation == available) {
         // Blanks up to the block's end: the indentation is not known yet.
-        line.runs_on = *block_end == carriage_return;
+        line.runs_on = first[available] == carriage_return;
         line.indentation = -1;
         return line;
     }
     line.indentation = indentation;
-    const std::uint8_t* const chars = first + indentation + 1;
-    const int limit = available - indentation - 1;
+    // The row's characters begin after its H or opening quote, at first[indentation + 1].
     int length = 0;
     if (r.scan_code[first[indentation]] == 'H') {
         start_whole_row(row, true);
-        row.digits = hex_row_runs(chars, row);
-        if (row.digits <= 0) {
-            line.runs_on = *block_end == carriage_return && row.digits == limit;
+        const int digits = hex_row_runs(first + indentation + 1, row);
+        row.digits = digits;
+        if (digits <= 0) {
+            line.runs_on =
+                first[available] == carriage_return && indentation + 1 + digits == available;
             return line;
         }
-        length = indentation + 1 + row.digits;
+        length = indentation + 1 + digits;
     } else if (first[indentation] == '\'') {
         start_whole_row(row, false);
-        const int k = quoted_line_runs(chars, row);
-        if (k < 0 || k == limit || chars[k] != '\'') {
-            line.runs_on = *block_end == carriage_return && k == limit;
+        const int k = quoted_line_runs(first + indentation + 1, row);
+        if (k < 0 || indentation + 1 + k == available || first[indentation + 1 + k] != '\'') {
+            line.runs_on =
+                first[available] == carriage_return && indentation + 1 + k == available;
             return line;
         }
         length = indentation + 1 + k + 1;
@@ -267,7 +269,7 @@ inline row_line look_at_row_line_in(const chr_reader& r, whole_row& row,
         1u << carriage_return | 1u << line_feed | 1u << text_end_byte;
     if (after >= 32 || (line_ends >> after & 1) == 0 ||
         (length == available && after != text_end_byte)) {
-        line.runs_on = *block_end == carriage_return && length == available;
+        line.runs_on = first[available] == carriage_return && length == available;
         return line;
     }
     line.length = length;
