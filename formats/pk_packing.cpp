@@ -430,12 +430,14 @@ void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t 
         put_nybble_bits(out, std::uint64_t{values[first]} << second_bits | values[second],
                         bits[first] + second_bits);
     };
+    // Any entry, a tabled count by the table.
     const auto put_one = [&](std::int32_t e) {
         if (static_cast<std::uint32_t>(e) < tabled)
             put_nybble_bits(out, values[e], bits[e]);
         else
             put_entry(out, e, form);
     };
+    // Two entries, in one step when both are tabled counts.
     const auto put_pair = [&](std::int32_t first, std::int32_t second) {
         if (static_cast<std::uint32_t>(first | second) < tabled) {
             put_tabled_pair(first, second);
