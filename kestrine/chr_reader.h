@@ -173,7 +173,20 @@ inline void stand_at_line_end(chr_reader& r, std::size_t length)
     stand_on_last_char(r, length, !read_line_end(r.chr_file));
 }
 
+// Copies count bytes sixteen at a time, which for the short lines of a raster is fewer
+// steps than a copy of any length takes: up to fifteen bytes after them are read and
+// written as well, for a caller whose source and destination both have them.
+inline void copy_by_sixteen(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; i += 16)
+        std::memcpy(to + i, from + i, 16);
+}
+
 } // namespace chr_reader_detail
+
+// The bytes after room that a line read across the blocks' end must have: its last
+// sixteen bytes from either block are copied at once.
+inline constexpr std::size_t line_copy_slack = 15;
 
 // The next line, when it begins in the block read and runs on into the next one:
 // next_line_ahead gives its first ahead bytes, up to the end of a full block, and they
@@ -184,7 +197,8 @@ inline void stand_at_line_end(chr_reader& r, std::size_t length)
 // ahead <= length < ahead + reach and none of them from ahead up to there, has the line
 // that read_line_across would put together, and the reader stands as it would leave it.
 // False, and nothing read, when the line is longer than room already or the reader does
-// not stand at it.
+// not stand at it. line has room + line_copy_slack bytes; those after the line's reach
+// bytes are left as nothing in particular.
 inline bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
                                    std::uint8_t* line, std::size_t room, std::size_t most,
                                    std::size_t& reach)
@@ -192,10 +206,12 @@ inline bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std
     text_reader& f = r.chr_file;
     if (ahead > room || f.count != text_buf_size || f.index + ahead != text_buf_size)
         return false;
-    std::memcpy(line, first, ahead);
+    // The bytes are copied sixteen at a time (copy_by_sixteen): the block's sentinel and
+    // slack follow them, and the line has room + line_copy_slack bytes.
+    chr_reader_detail::copy_by_sixteen(line, first, ahead);
     read_next_block(f);
     reach = std::min({most, f.count, room - ahead});
-    std::memcpy(line + ahead, r.text.data, reach);
+    chr_reader_detail::copy_by_sixteen(line + ahead, r.text.data, reach);
     return true;
 }
 // After read_line_start_across: the line is put together in line, its bytes from the block

@@ -1351,6 +1351,7 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
     // Room for a line end after the line, and for the scans that read sixteen bytes at a
     // time beyond it.
     constexpr std::size_t slack = 32;
+    static_assert(slack > line_copy_slack);
     constexpr std::size_t room = sizeof m.line_copy - slack;
     std::uint8_t* const copy = m.line_copy;
     // The rows of a raster change little from line to line: mostly the line ends within
