@@ -1354,14 +1354,16 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
     static_assert(slack > line_copy_slack);
     constexpr std::size_t room = sizeof m.line_copy - slack;
     std::uint8_t* const copy = m.line_copy;
-    // The rows of a raster change little from line to line: mostly the line ends within
-    // as many bytes of the new block as the line merged last has. It is looked at in them
-    // first, which finds its end on the way; it is that line when it ends before the line
-    // end put after them (look_at_row_line ends a row line only at a line end, the
-    // characters before it all printable).
+    // The rows of a raster change little from line to line: mostly the line is as long
+    // as the line merged last, and it ends within the new block's bytes up to sixteen
+    // after that length. It is looked at in them first, which finds its end on the way;
+    // it is that line when it ends before the line end put after them (look_at_row_line
+    // ends a row line only at a line end, the characters before it all printable). Which
+    // bytes are looked at first makes no difference to the line found.
     std::size_t reach = 0;
+    const std::size_t look_to = static_cast<std::size_t>(m.last_length) + 16;  // in the line
     if (!read_line_start_across(r, first, ahead, copy, room,
-                                static_cast<std::size_t>(m.last_length) + 16, reach))
+                                look_to - std::min(look_to - 16, ahead), reach))
         return line;
     const std::size_t length = ahead + reach;
     copy[length] = carriage_return;
