@@ -446,6 +446,9 @@ void skip_source_rows(raster_source& src, std::int64_t n)
 struct merge_state {
     raster_store* store = nullptr;
     cell_rows old;
+    // The old raster's max_x, as the lift counts its columns: no row of it (in normal
+    // form) ends beyond it.
+    std::int64_t old_max_x = INT64_MAX;
     raster_source src;
     bool exclusive = false;
     std::int64_t o1 = 0;          // the pending black run, counted from the end of the
@@ -1013,7 +1016,8 @@ struct old_groups_copy {
 // header cell first_group (rows of its rows still to come, e its extent), going to the
 // header cell row with distance cells between row and first_group - 1, previous the
 // header of the group written last, most_rows the white rows and the limit of the
-// raster's height, max_x and min_x the merged raster's so far.
+// raster's height, max_x and min_x the merged raster's so far, old_max_x the old
+// raster's.
 //
 // The end column of a group needs no check against the limits: the old raster is in
 // normal form, so every row of it ends within its max_x, and read_raster_list has made
@@ -1025,7 +1029,7 @@ old_groups_copy find_old_groups(const std::int32_t* cells, std::int32_t first_gr
                                 std::int64_t rows, const group_extent& e, std::int32_t row,
                                 std::int32_t previous, std::int64_t distance,
                                 std::int64_t most_rows, std::int32_t max_x, std::int32_t min_x,
-                                std::int32_t last_cell)
+                                std::int64_t old_max_x, std::int32_t last_cell)
 {
     old_groups_copy c;
     if (distance < merge_margin)
@@ -1060,28 +1064,53 @@ old_groups_copy find_old_groups(const std::int32_t* cells, std::int32_t first_gr
     // its own count. (No group ends beyond the store's last cell.)
     const std::int32_t* const pairs_surely_fit =
         cells + std::min<std::int64_t>(std::int64_t{first_group} + 1 + most_pair_cells, last_cell);
-    for (;;) {
-        least = std::min(least, static_cast<std::uint32_t>(g[1]));
-        most = std::max(most, end);
-        rows_left -= rows;
-        last = g;
-        g = after;
-        const std::int32_t header = g[0];
-        if (header == -1)
-            break;
-        rows = -static_cast<std::int64_t>(header) - 1;
-        const std::int32_t* pair = g + 1;
-        end = 0;
-        while (pair[0] >= 0) {
-            end += pair[1];
-            pair += 2;
+    if (least == 0 && most >= old_max_x) {
+        // The merged raster reaches from column 0 to the old raster's right edge already:
+        // no group copied can move its bounds, and the groups are only walked to their
+        // ends (the end column of the one that stops the copy counted at the end).
+        for (;;) {
+            rows_left -= rows;
+            last = g;
+            g = after;
+            const std::int32_t header = g[0];
+            if (header == -1)
+                break;
+            rows = -static_cast<std::int64_t>(header) - 1;
+            const std::int32_t* pair = g + 1;
+            while (pair[0] >= 0)
+                pair += 2;
+            after = pair;
+            if (rows > rows_left || (pair[0] == -1 && rows == 1) ||
+                (after > pairs_surely_fit && after - g - 1 > most_pair_cells)) {
+                c.counted = true;
+                c.extent = extent_of_group(cells, static_cast<std::int32_t>(g - cells));
+                break;
+            }
         }
-        after = pair;
-        if (rows > rows_left || (pair[0] == -1 && rows == 1) ||
-            (after > pairs_surely_fit && after - g - 1 > most_pair_cells)) {
-            c.counted = true;
-            c.extent = {static_cast<std::int32_t>(after - cells), end};
-            break;
+    } else {
+        for (;;) {
+            least = std::min(least, static_cast<std::uint32_t>(g[1]));
+            most = std::max(most, end);
+            rows_left -= rows;
+            last = g;
+            g = after;
+            const std::int32_t header = g[0];
+            if (header == -1)
+                break;
+            rows = -static_cast<std::int64_t>(header) - 1;
+            const std::int32_t* pair = g + 1;
+            end = 0;
+            while (pair[0] >= 0) {
+                end += pair[1];
+                pair += 2;
+            }
+            after = pair;
+            if (rows > rows_left || (pair[0] == -1 && rows == 1) ||
+                (after > pairs_surely_fit && after - g - 1 > most_pair_cells)) {
+                c.counted = true;
+                c.extent = {static_cast<std::int32_t>(after - cells), end};
+                break;
+            }
         }
     }
     c.group = static_cast<std::int32_t>(g - cells);
@@ -1137,7 +1166,7 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
     count_old_group(old);
     const old_groups_copy c = find_old_groups(
         cells, first_group, old.rows_after + 1, {old.walked_end, old.walked_columns}, row,
-        s.group_start, distance, most_rows, s.max_x, s.min_x, s.max_row);
+        s.group_start, distance, most_rows, s.max_x, s.min_x, m.old_max_x, s.max_row);
     if (c.rows == 0)
         return 0;
     const std::int32_t group = c.group;
@@ -1176,7 +1205,8 @@ std::int64_t keep_old_groups_above(merge_state& m, std::int64_t white_rows)
         std::min({white_rows, largest_coordinate, s.max_y + largest_coordinate});
     const old_groups_copy c =
         find_old_groups(cells, 1, -static_cast<std::int64_t>(cells[1]) - 1,
-                        extent_of_group(cells, 1), 1, 0, shift - 1, most_rows, 0, 0, s.max_row);
+                        extent_of_group(cells, 1), 1, 0, shift - 1, most_rows, 0, 0,
+                        s.max_x, s.max_row);
     if (c.rows == 0)
         return 0;
     const std::int32_t lifted = lift_raster_from(s, c.group);
@@ -1367,16 +1397,19 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
     // Room for a line end after the line, and for the scans that read sixteen bytes at a
     // time beyond it.
     constexpr std::size_t slack = 32;
+    static_assert(slack > line_copy_slack);
     constexpr std::size_t room = sizeof m.line_copy - slack;
     std::uint8_t* const copy = m.line_copy;
-    // The rows of a raster change little from line to line: mostly the line ends within
-    // as many bytes of the new block as the line merged last has. It is looked at in them
-    // first, which finds its end on the way; it is that line when it ends before the line
-    // end put after them (look_at_row_line ends a row line only at a line end, the
-    // characters before it all printable).
+    // The rows of a raster change little from line to line: mostly the line is as long
+    // as the line merged last, and it ends within the new block's bytes up to sixteen
+    // after that length. It is looked at in them first, which finds its end on the way;
+    // it is that line when it ends before the line end put after them (look_at_row_line
+    // ends a row line only at a line end, the characters before it all printable). Which
+    // bytes are looked at first makes no difference to the line found.
     std::size_t reach = 0;
+    const std::size_t look_to = static_cast<std::size_t>(m.last_length) + 16;  // in the line
     if (!read_line_start_across(r, first, ahead, copy, room,
-                                static_cast<std::size_t>(m.last_length) + 16, reach))
+                                look_to - std::min(look_to - 16, ahead), reach))
         return line;
     const std::size_t length = ahead + reach;
     copy[length] = carriage_return;
@@ -1828,6 +1861,9 @@ void read_raster_list(kestrine_run& run)
         }
         if (left > x)
             s.min_x = static_cast<std::int32_t>(x - s.x_offset);  // the left edge moves to x
+        // The old raster's max_x as its columns are counted while it is merged: as they
+        // stand when groups above are kept (min_x 0), else as the lift counts them.
+        m.old_max_x = s.max_x;
         if (m.src.kind == rows_from_text && y < s.max_y && s.min_x == 0)
             kept_above = keep_old_groups_above(m, s.max_y - y);
         if (kept_above == 0) {
@@ -1837,6 +1873,7 @@ void read_raster_list(kestrine_run& run)
                 return;
             }
             start_cell_rows(m.old, s.raster_cells.get(), first, 0, 0);
+            m.old_max_x = s.max_x;
         }
     }
     m.src.row_origin = x - s.x_offset;
