@@ -939,19 +939,20 @@ merged_row_limits merged_row_limits_of(const raster_store& s)
 // store has the room for every run the merged row can have, and the row's end column and
 // the row itself stay within the limits, so that it can be written at once
 // (write_union_row).
-// row_ends_fit: the caller knows that every run of the row ends within the limit.
+// within: the caller knows that every run of the row ends within the limit and that the
+// row is within the raster's height.
 [[gnu::always_inline]] inline bool merged_row_fits(const merge_state& m, const old_row& a,
                                                    const whole_row& row,
                                                    const merged_row_limits& limits,
-                                                   bool row_ends_fit = false)
+                                                   bool within = false)
 {
     const std::int64_t runs = a.count + row.count;
     if (runs > 0 && m.reread - m.store->cell_count - 2 * (runs - 1) < merge_margin)
         return false;
     return a.end <= limits.most_end &&
-           (row_ends_fit || row.count == 0 ||
-            m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
-           m.rows + 1 <= limits.most_rows;
+           (within || ((row.count == 0 ||
+                        m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
+                       m.rows + 1 <= limits.most_rows));
 }
 
 // Keeps the line of the whole row in line_row when it is a row line: the reader is on
@@ -1598,8 +1599,11 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     // A row line within the block has fewer characters than the block, each at most four
     // columns: when the columns from the row's origin on have room for that many, every
     // run of every such line ends within the limit.
-    const bool row_ends_fit =
-        m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end;
+    // Each line merged adds one row, and the block has fewer lines than bytes: when the
+    // rows so far leave room for that many, every row merged here is within the height.
+    const bool within =
+        m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end &&
+        m.rows + static_cast<std::int64_t>(text_buf_size) <= limits.most_rows;
     // The room's limit (m.reread) is left as next_old_row sets it for each line: it sets
     // it again before anything reads it, here or wherever the rows are merged next, so
     // the limit once a row's old pairs are used up is not kept.
@@ -1666,7 +1670,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
             if (info.length == 0 || !quiet(info.indentation))
                 break;
         }
-        if (!merged_row_fits(m, a, row, limits, row_ends_fit))
+        if (!merged_row_fits(m, a, row, limits, within))
             break;
         if (line[info.length] == text_end_byte)
             break;  // the last line of the text: merge_row_line takes it
