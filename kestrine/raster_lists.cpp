@@ -1636,8 +1636,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
                 const std::int64_t runs = a.count + row.count;
                 if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
                     break;
-                std::int64_t most = std::min(largest_coordinate - m.rows,
-                                             s.max_y - m.rows + largest_coordinate);
+                std::int64_t most = limits.most_rows - m.rows;
                 if (!a_ended)
                     most = std::min(most, a.repeats + 1);
                 if (most < 1)
