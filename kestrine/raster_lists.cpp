@@ -1582,7 +1582,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         return false;
     const std::uint8_t* const block_end = first + ahead;
     const std::uint32_t block = r.chr_file.position;
-    bool last_in_block = block == m.last_block;
+    // The line merged last when it lies in this block (nullptr otherwise).
+    const std::uint8_t* last_here = block == m.last_block ? m.last_line : nullptr;
     const std::int64_t steady =
         r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
     const std::uint8_t* line = first;  // the next line
@@ -1615,8 +1616,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         // A line that repeats the one merged last.
         const std::size_t last_length = static_cast<std::size_t>(m.last_length);
         bool repeated = false;
-        if (last_in_block && left >= last_length &&
-            same_row_line(line, m.last_line, last_length)) {
+        if (last_here != nullptr && left >= last_length &&
+            same_row_line(line, last_here, last_length)) {
             const std::uint8_t after = line[last_length];
             if ((after == carriage_return || after == line_feed || after == text_end_byte) &&
                 !(last_length == left && after != text_end_byte)) {
@@ -1654,7 +1655,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
                     pass_old_rows(m.old, a, lines);
                 merged += lines;
                 m.last_line = last;
-                last_in_block = true;
+                last_here = last;
                 line = after_line_end(last, info.length, block_end);
                 continue;
             }
@@ -1679,7 +1680,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         m.last_pairs = a.pairs;
         m.last_length = info.length;
         m.last_indentation = info.indentation;
-        last_in_block = true;
+        last_here = line;
         if (!a_ended)
             pass_old_rows(m.old, a, 1);
         line = after_line_end(line, info.length, block_end);
