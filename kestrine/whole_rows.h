@@ -205,7 +205,8 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex);
 // character of its line: the next line, in the block of text read, is a hexadecimal row
 // or a quoted row of blanks and asterisks after its indentation, and ends right after
 // the row (at a line end, or at the end of the text). Its runs are taken apart into row
-// in one pass over the line's text, which finds the line end on the way. The line's
+// in one pass over the line's text, which finds the line end on the way (row's hex and
+// runs: take_row_line starts handing them out). The line's
 // length, 0 for any other line (and then nothing is read). A line whose first bytes, up to
 // the end of a full block, may begin a row line is said to run on: it is to be looked at
 // again once the next block is read (read_line_across); its indentation is given, or -1
@@ -221,7 +222,7 @@ row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_
 // The same for a line further on in the block: first is its first byte, ahead the bytes
 // of the block from there. (Here, so that the merge of row lines has it without a call
 // for each line.)
-inline row_line look_at_row_line_in(const chr_reader& r, whole_row& row,
+inline row_line look_at_row_line_in(const chr_reader&, whole_row& row,
                                     const std::uint8_t* first, std::size_t ahead)
 {
     using namespace whole_rows_detail;
@@ -241,8 +242,9 @@ inline row_line look_at_row_line_in(const chr_reader& r, whole_row& row,
     line.indentation = indentation;
     // The row's characters begin after its H or opening quote, at first[indentation + 1].
     int length = 0;
-    if (r.scan_code[first[indentation]] == 'H') {
-        start_whole_row(row, true);
+    // The H in either case (the letters that next_char gives as H).
+    if ((first[indentation] | 0x20) == 'h') {
+        row.hex = true;
         const int digits = hex_row_runs(first + indentation + 1, row);
         row.digits = digits;
         if (digits <= 0) {
@@ -252,7 +254,7 @@ inline row_line look_at_row_line_in(const chr_reader& r, whole_row& row,
         }
         length = indentation + 1 + digits;
     } else if (first[indentation] == '\'') {
-        start_whole_row(row, false);
+        row.hex = false;
         const int k = quoted_line_runs(first + indentation + 1, row);
         if (k < 0 || indentation + 1 + k == available || first[indentation + 1 + k] != '\'') {
             line.runs_on =
