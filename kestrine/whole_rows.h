@@ -266,13 +266,16 @@ inline row_line look_at_row_line_in(const chr_reader&, whole_row& row,
         return line;
     }
     // The line must end here, within the block (or at the end of the text).
+    // (Mostly a line feed within the block, which is looked at first.)
     const std::uint8_t after = first[length];
-    constexpr std::uint32_t line_ends =
-        1u << carriage_return | 1u << line_feed | 1u << text_end_byte;
-    if (after >= 32 || (line_ends >> after & 1) == 0 ||
-        (length == available && after != text_end_byte)) {
-        line.runs_on = first[available] == carriage_return && length == available;
-        return line;
+    if (after != line_feed || length == available) {
+        constexpr std::uint32_t line_ends =
+            1u << carriage_return | 1u << line_feed | 1u << text_end_byte;
+        if (after >= 32 || (line_ends >> after & 1) == 0 ||
+            (length == available && after != text_end_byte)) {
+            line.runs_on = first[available] == carriage_return && length == available;
+            return line;
+        }
     }
     line.length = length;
     return line;
