@@ -10,6 +10,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "chr_reader.h"
 #include "text_reader.h"
@@ -64,9 +67,21 @@ static_assert([] {
 
 // The first character from p on that is not the one of which eight_same holds eight,
 // read sixteen characters at a time: the caller knows that there is one before the end
-// of what may be read that way.
+// of what may be read that way (sixteen bytes from it on may be read).
 inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t eight_same)
 {
+#if defined(__SSE2__)
+    // The sixteen at once, compared in one: the scans keep fewer words at hand.
+    const __m128i same = _mm_set1_epi64x(static_cast<long long>(eight_same));
+    for (;;) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned int differ =
+            static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, same))) ^ 0xffffu;
+        if (differ != 0)
+            return p + std::countr_zero(differ);
+        p += 16;
+    }
+#else
     while (eight_bytes(p) == eight_same) {
         if (eight_bytes(p + 8) != eight_same) {
             p += 8;
@@ -75,6 +90,7 @@ inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t 
         p += 16;
     }
     return p + static_cast<unsigned int>(std::countr_zero(eight_bytes(p) ^ eight_same)) / 8;
+#endif
 }
 
 // A digit's step, for the colour so far and the character read: the first change of
