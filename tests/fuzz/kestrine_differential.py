@@ -132,6 +132,9 @@ def mutate(rng, lines, raster_lines):
         lines.insert(i, b'   ' + rng.choice(COMMANDS))
     elif kind == 13 and i + 1 < len(lines):
         lines[i], lines[i + 1] = lines[i + 1], lines[i]
+    elif kind == 14 and rng.random() < 0.3:
+        # Letters in lower case: an h for the H of a row, hexadecimal digits a to f.
+        lines[i] = line.lower()
     elif kind == 14:
         lines[i] = line.replace(b'H', b'H0', 1)
     elif kind == 15:
