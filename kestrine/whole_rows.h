@@ -190,12 +190,16 @@ inline int hex_row_runs(const std::uint8_t* chars, whole_row& row)
 inline int indentation_of(const std::uint8_t* first)
 {
     constexpr std::uint64_t blanks = 0x2020202020202020;
+    // Mostly fewer than eight.
+    const std::uint64_t differs = eight_bytes(first) ^ blanks;
+    if (differs != 0)
+        return std::countr_zero(differs) / 8;
     const std::uint8_t* p = first;
     for (;;) {
-        const std::uint64_t differs = eight_bytes(p) ^ blanks;
-        if (differs != 0)
-            return static_cast<int>(p - first) + std::countr_zero(differs) / 8;
         p += 8;
+        const std::uint64_t differ = eight_bytes(p) ^ blanks;
+        if (differ != 0)
+            return static_cast<int>(p - first) + std::countr_zero(differ) / 8;
     }
 }
 
