@@ -251,14 +251,9 @@ inline row_line look_at_row_line_in(const chr_reader&, whole_row& row,
         return line;
     const int available = static_cast<int>(ahead);
     // The sentinel after a full block (first[available]): a line up to there runs on into
-    // the next one.
+    // the next one. The byte after the bytes ahead (that sentinel, the byte 26 after the
+    // text, or a line end or 0 after a line put together) is neither an H nor a quote.
     const int indentation = indentation_of(first);
-    if (indentation == available) {
-        // Blanks up to the block's end: the indentation is not known yet.
-        line.runs_on = first[available] == carriage_return;
-        line.indentation = -1;
-        return line;
-    }
     line.indentation = indentation;
     // The row's characters begin after its H or opening quote, at first[indentation + 1].
     int length = 0;
@@ -283,6 +278,11 @@ inline row_line look_at_row_line_in(const chr_reader&, whole_row& row,
         }
         length = indentation + 1 + k + 1;
     } else {
+        if (indentation == available) {
+            // Blanks up to the block's end: the indentation is not known yet.
+            line.runs_on = first[available] == carriage_return;
+            line.indentation = -1;
+        }
         return line;
     }
     // The line must end here, within the block (or at the end of the text).
