@@ -1291,6 +1291,29 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
     return lines;
 }
 
+// count_equal_lines where most is at least 2, the line after the model looked at first:
+// most runs of equal lines are short, and then it differs from the model, which settles
+// the count at 1 without the call. When it repeats the model (line end included), the
+// count is one more than that of the lines from it on, at most most - 1 of them: counted
+// from the model they are the same lines. A model with a lone carriage return, or whose
+// next line is not all in the block, counts 1, as there.
+[[gnu::always_inline]] inline std::int64_t count_repeated_lines(const std::uint8_t*& line,
+                                                                int length,
+                                                                const std::uint8_t* block_end,
+                                                                std::int64_t most)
+{
+    const std::uint8_t* const model = line;
+    const std::uint8_t* const next = after_line_end(model, length, block_end);
+    const std::size_t period = static_cast<std::size_t>(next - model);
+    const std::size_t bytes = static_cast<std::size_t>(length);
+    if ((model[length] != line_feed && period == bytes + 1) ||
+        period > static_cast<std::size_t>(block_end - next) ||
+        std::memcmp(next, model, period) != 0)
+        return 1;
+    line = next;
+    return most == 2 ? 2 : 1 + count_equal_lines(line, length, block_end, most - 1);
+}
+
 // Lumbrel writes a tall character's equal rows as equal lines, one after the other.
 // The next line, when the reader has taken the row line merged last (last) and its
 // bytes are the same up to the same line end, in the same block: it is then a row line
@@ -1645,7 +1668,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
                 const std::uint8_t* last = line;
                 const std::int64_t lines =
                     most == 1 ? 1
-                              : count_equal_lines(last, info.length, block_end, most);
+                              : count_repeated_lines(last, info.length, block_end, most);
                 std::int32_t* const cells = s.raster_cells.get();
                 cells[s.group_start] = static_cast<std::int32_t>(
                     static_cast<std::int64_t>(cells[s.group_start]) - lines);
