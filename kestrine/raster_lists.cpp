@@ -1692,11 +1692,13 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
             }
             if (info.length == 0 || !quiet(info.indentation))
                 break;
+            // The last line of the text: merge_row_line takes it. (A repeated line is
+            // never the last: the text's end after it stopped the lines above.)
+            if (line[info.length] == text_end_byte)
+                break;
         }
         if (!merged_row_fits(m, a, row, limits, within))
             break;
-        if (line[info.length] == text_end_byte)
-            break;  // the last line of the text: merge_row_line takes it
         ++merged;
         write_union_row(m, a, row);
         m.last_line = line;
