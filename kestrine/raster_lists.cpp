@@ -939,6 +939,9 @@ merged_row_limits merged_row_limits_of(const raster_store& s)
 // store has the room for every run the merged row can have, and the row's end column and
 // the row itself stay within the limits, so that it can be written at once
 // (write_union_row).
+// The old row needs no check: as find_old_groups has it, the old raster is in normal
+// form and its max_x, counted from its lifted left edge, within column_limit, so every
+// row of it ends within the limit.
 // within: the caller knows that every run of the row ends within the limit and that the
 // row is within the raster's height.
 [[gnu::always_inline]] inline bool merged_row_fits(const merge_state& m, const old_row& a,
@@ -949,10 +952,9 @@ merged_row_limits merged_row_limits_of(const raster_store& s)
     const std::int64_t runs = a.count + row.count;
     if (runs > 0 && m.reread - m.store->cell_count - 2 * (runs - 1) < merge_margin)
         return false;
-    return a.end <= limits.most_end &&
-           (within || ((row.count == 0 ||
-                        m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
-                       m.rows + 1 <= limits.most_rows));
+    return within ||
+           ((row.count == 0 || m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
+            m.rows + 1 <= limits.most_rows);
 }
 
 // Keeps the line of the whole row in line_row when it is a row line: the reader is on
