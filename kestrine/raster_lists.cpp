@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "kestrine.h"
 #include "whole_rows.h"
@@ -1067,33 +1068,15 @@ old_groups_copy find_old_groups(const std::int32_t* cells, std::int32_t first_gr
     // its own count. (No group ends beyond the store's last cell.)
     const std::int32_t* const pairs_surely_fit =
         cells + std::min<std::int64_t>(std::int64_t{first_group} + 1 + most_pair_cells, last_cell);
-    if (least == 0 && most >= old_max_x) {
-        // The merged raster reaches from column 0 to the old raster's right edge already:
-        // no group copied can move its bounds, and the groups are only walked to their
-        // ends (the end column of the one that stops the copy counted at the end).
+    // The groups after the first, walked up to the one that stops the copy; with bounds,
+    // the least first column and the most end column counted on the way.
+    auto walk = [&](auto count_bounds) {
+        constexpr bool bounds = decltype(count_bounds)::value;
         for (;;) {
-            rows_left -= rows;
-            last = g;
-            g = after;
-            const std::int32_t header = g[0];
-            if (header == -1)
-                break;
-            rows = -static_cast<std::int64_t>(header) - 1;
-            const std::int32_t* pair = g + 1;
-            while (pair[0] >= 0)
-                pair += 2;
-            after = pair;
-            if (rows > rows_left || (pair[0] == -1 && rows == 1) ||
-                (after > pairs_surely_fit && after - g - 1 > most_pair_cells)) {
-                c.counted = true;
-                c.extent = extent_of_group(cells, static_cast<std::int32_t>(g - cells));
-                break;
+            if constexpr (bounds) {
+                least = std::min(least, static_cast<std::uint32_t>(g[1]));
+                most = std::max(most, end);
             }
-        }
-    } else {
-        for (;;) {
-            least = std::min(least, static_cast<std::uint32_t>(g[1]));
-            most = std::max(most, end);
             rows_left -= rows;
             last = g;
             g = after;
@@ -1104,18 +1087,27 @@ old_groups_copy find_old_groups(const std::int32_t* cells, std::int32_t first_gr
             const std::int32_t* pair = g + 1;
             end = 0;
             while (pair[0] >= 0) {
-                end += pair[1];
+                if constexpr (bounds)
+                    end += pair[1];
                 pair += 2;
             }
             after = pair;
             if (rows > rows_left || (pair[0] == -1 && rows == 1) ||
                 (after > pairs_surely_fit && after - g - 1 > most_pair_cells)) {
                 c.counted = true;
-                c.extent = {static_cast<std::int32_t>(after - cells), end};
+                c.extent = bounds ? group_extent{static_cast<std::int32_t>(after - cells), end}
+                                  : extent_of_group(cells, static_cast<std::int32_t>(g - cells));
                 break;
             }
         }
-    }
+    };
+    // When the merged raster reaches from column 0 to the old raster's right edge already,
+    // no group copied can move its bounds, and the groups are only walked to their ends
+    // (the end column of the one that stops the copy counted at the end).
+    if (least == 0 && most >= old_max_x)
+        walk(std::false_type{});
+    else
+        walk(std::true_type{});
     c.group = static_cast<std::int32_t>(g - cells);
     c.last_group = static_cast<std::int32_t>(last - cells);
     c.rows = most_rows - rows_left;
