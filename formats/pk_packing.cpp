@@ -276,14 +276,37 @@ std::int64_t write_char_header(byte_file& pk, const pk_char_fields& f, pk_form f
 namespace {
 
 // Nybbles into bytes, high half first. They are gathered in one word, sixteen at a
-// time, and each full word is written as eight bytes; at the end the nybbles left are
-// written as bytes, a last high half alone with a low half of 0.
+// time, and each full word goes into the file as eight bytes; at the end the nybbles
+// left are written as bytes, a last high half alone with a low half of 0. The file's
+// buffer and index are kept here while the words go in, so that they can stay in
+// registers, and put_back returns the index to the file.
 struct nybble_writer {
     byte_file& pk;
+    std::uint8_t* buffer;    // the file's buffer
+    std::size_t index;       // the next byte in it
     std::uint64_t held = 0;  // the nybbles not yet written, the last in the lowest bits
                              // (the bits above them are left over and shifted out unread)
     int bits = 0;            // how many bits they take (0 to 60, four a nybble)
+
+    explicit nybble_writer(byte_file& f) : pk(f), buffer(f.buffer.get()), index(f.index) {}
+    void put_back() { pk.index = index; }
 };
+
+// A full word, the most significant byte first, as put_eight_bytes writes it: where
+// the buffer fills on the way, byte by byte, so that it goes out at the same point.
+inline void put_word_of_nybbles(nybble_writer& out, std::uint64_t w)
+{
+    if (out.index + 8 > byte_file::records_per_buffer) {
+        out.put_back();
+        put_eight_bytes_one_by_one(out.pk, w);
+        out.index = out.pk.index;
+        return;
+    }
+    std::uint8_t* p = out.buffer + out.index;
+    for (int k = 0; k < 8; ++k)
+        p[k] = static_cast<std::uint8_t>(w >> (56 - 8 * k));
+    out.index += 8;
+}
 
 // The nybbles of v in its lowest bits (4 to 60 of them, a multiple of 4), the most
 // significant first. When they fill the word up, the first of them complete it and it
@@ -297,7 +320,7 @@ inline void put_nybble_bits(nybble_writer& out, std::uint64_t v, int bits)
     }
     const int room = 64 - out.bits;  // 4 to 60, as bits is at most 60
     out.bits = bits - room;
-    put_eight_bytes(out.pk, (out.held << room) | (v >> out.bits));
+    put_word_of_nybbles(out, (out.held << room) | (v >> out.bits));
     out.held = v;
 }
 
@@ -390,33 +413,62 @@ inline void put_entry(nybble_writer& out, std::int64_t e, const packed_number_fo
 
 } // namespace
 
-// Two entries at a time when both are tabled counts; else one by the rules.
+// Four entries at a time, in two pairs; a pair of tabled counts goes in one step, and
+// when all four are such counts the test takes them at once. The nybbles are the same
+// however the entries are grouped.
 void write_packed_counts(byte_file& pk, const std::int32_t* counts, std::size_t n, int dyn_f)
 {
     const packed_number_form form = form_of(dyn_f);
     const std::uint16_t* values = packed_counts.value[dyn_f];
     const std::uint8_t* bits = packed_counts.bits[dyn_f];
-    nybble_writer out{pk};
+    nybble_writer out(pk);
+    // Unsigned, the tests take entries at once: a repeat count sets the sign bit.
+    constexpr auto tabled = static_cast<std::uint32_t>(packed_table_counts);
+    // Two tabled counts as one group of nybbles (at most 40 bits).
+    const auto put_tabled_pair = [&](std::int32_t first, std::int32_t second) {
+        const int second_bits = bits[second];
+        put_nybble_bits(out, std::uint64_t{values[first]} << second_bits | values[second],
+                        bits[first] + second_bits);
+    };
+    // Any entry, a tabled count by the table.
+    const auto put_one = [&](std::int32_t e) {
+        if (static_cast<std::uint32_t>(e) < tabled)
+            put_nybble_bits(out, values[e], bits[e]);
+        else
+            put_entry(out, e, form);
+    };
+    // Two entries, in one step when both are tabled counts.
+    const auto put_pair = [&](std::int32_t first, std::int32_t second) {
+        if (static_cast<std::uint32_t>(first | second) < tabled) {
+            put_tabled_pair(first, second);
+        } else {
+            put_one(first);
+            put_one(second);
+        }
+    };
     const std::int32_t* next = counts;
     const std::int32_t* const end = counts + n;
-    const std::int32_t* const last = n > 0 ? end - 1 : end;  // where no pair begins
-    while (next < last) {
-        const std::int32_t first = next[0];
-        const std::int32_t second = next[1];
-        // Unsigned, the test takes both at once: a repeat count sets the sign bit.
-        if (static_cast<std::uint32_t>(first | second) <
-            static_cast<std::uint32_t>(packed_table_counts)) {
-            const int second_bits = bits[second];
-            put_nybble_bits(out, std::uint64_t{values[first]} << second_bits | values[second],
-                            bits[first] + second_bits);
-            next += 2;
+    for (std::size_t groups = n / 4; groups > 0; --groups) {
+        const std::int32_t e0 = next[0];
+        const std::int32_t e1 = next[1];
+        const std::int32_t e2 = next[2];
+        const std::int32_t e3 = next[3];
+        next += 4;
+        if (static_cast<std::uint32_t>(e0 | e1 | e2 | e3) < tabled) {
+            put_tabled_pair(e0, e1);
+            put_tabled_pair(e2, e3);
         } else {
-            put_entry(out, first, form);
-            ++next;
+            put_pair(e0, e1);
+            put_pair(e2, e3);
         }
+    }
+    if (end - next >= 2) {
+        put_pair(next[0], next[1]);
+        next += 2;
     }
     if (next != end)
         put_entry(out, *next, form);
+    out.put_back();
     // The nybbles left, padded to a whole byte.
     const int nybbles = out.bits / 4;
     const int bytes = (nybbles + 1) / 2;

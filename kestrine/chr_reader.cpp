@@ -5,11 +5,14 @@
 
 #include "terminal.h"
 
-namespace {
+using chr_reader_detail::check_indentation;
+using chr_reader_detail::count_taken_line;
+using chr_reader_detail::last_piece_start;
+using chr_reader_detail::piece_copy_size;
+using chr_reader_detail::stand_at_line_end;
+using chr_reader_detail::stand_on_last_char;
 
-constexpr std::size_t piece_copy_size = 64;
-static_assert(piece_copy_size >= chr_piece_size &&
-              1 + piece_copy_size <= sizeof chr_reader::line_buf);
+namespace {
 
 bool is_paren(std::uint8_t c)
 {
@@ -21,9 +24,20 @@ std::uint8_t upper_case(std::uint8_t c)
     return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
 
+// The character after a hexadecimal digit; the end of the line ends the digits.
+void next_hex_char(chr_reader& r)
+{
+    if (r.scan_pos == r.buf_end && r.at_line_end)
+        r.scan_char = ' ';
+    else
+        next_char(r);
+}
+
+} // namespace
+
 // Lines are indented by a fixed number of blanks per open list; a change after at
 // least ten consistent lines is worth a warning. Blank lines are not looked at.
-void check_indentation(chr_reader& r, std::int64_t indentation)
+void chr_reader_detail::check_indentation(chr_reader& r, std::int64_t indentation)
 {
     if (r.paren_level == 0) {
         if (indentation == 0) {
@@ -51,17 +65,6 @@ void check_indentation(chr_reader& r, std::int64_t indentation)
         r.indent_step = 0;
     }
 }
-
-// The character after a hexadecimal digit; the end of the line ends the digits.
-void next_hex_char(chr_reader& r)
-{
-    if (r.scan_pos == r.buf_end && r.at_line_end)
-        r.scan_char = ' ';
-    else
-        next_char(r);
-}
-
-} // namespace
 
 void build_char_to_code(chr_reader& r)
 {
@@ -132,45 +135,6 @@ void fill_line_buf(chr_reader& r)
 
 namespace {
 
-// A line taken at once is counted, and the indentation of its first piece checked as
-// reading the piece would check it.
-void count_taken_line(chr_reader& r, int indentation, bool steady)
-{
-    ++r.line_number;
-    if (indentation < chr_piece_size) {
-        if (steady)
-            ++r.indent_run;
-        else
-            check_indentation(r, indentation);
-    }
-}
-
-// Where the last piece of a line of length bytes (at least 1) begins in it.
-std::size_t last_piece_start(std::size_t length)
-{
-    return (length - 1) / chr_piece_size * chr_piece_size;
-}
-
-// After the last piece of a line taken at once (length bytes) has been put in line_buf:
-// the reader stands on its last character, its line end read (line_done as read_piece
-// leaves it there).
-void stand_on_last_char(chr_reader& r, std::size_t length, bool line_done)
-{
-    const std::size_t last = last_piece_start(length);
-    r.buf_end = static_cast<int>(length - last);
-    r.scan_pos = r.buf_end;
-    r.at_line_start = last == 0;
-    r.line_done = line_done;
-    r.at_line_end = true;
-    r.piece_in_text = false;
-}
-
-// The same when the line end is still to be read.
-void stand_at_line_end(chr_reader& r, std::size_t length)
-{
-    stand_on_last_char(r, length, !read_line_end(r.chr_file));
-}
-
 // The last piece of a line taken at once (length bytes from start in the block) put in
 // line_buf, the text's piece taken to the line's end.
 void take_last_piece(chr_reader& r, std::size_t start, std::size_t length)
@@ -209,20 +173,6 @@ void stand_after_passed_line(chr_reader& r, std::size_t start, std::size_t lengt
     stand_on_last_char(r, length, true);
 }
 
-bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
-                            std::uint8_t* line, std::size_t room, std::size_t most,
-                            std::size_t& reach)
-{
-    text_reader& f = r.chr_file;
-    if (ahead > room || f.count != text_buf_size || f.index + ahead != text_buf_size)
-        return false;
-    std::memcpy(line, first, ahead);
-    read_next_block(f);
-    reach = std::min({most, f.count, room - ahead});
-    std::memcpy(line + ahead, r.text.data, reach);
-    return true;
-}
-
 std::size_t read_line_across(chr_reader& r, std::uint8_t* line, std::size_t ahead,
                              std::size_t room)
 {
@@ -239,25 +189,6 @@ std::size_t read_line_across(chr_reader& r, std::uint8_t* line, std::size_t ahea
 void unread_line_across(chr_reader& r, std::size_t ahead)
 {
     read_block_back(r.chr_file, text_buf_size - ahead);
-}
-
-void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t size,
-                      std::size_t length, std::size_t ahead, int indentation)
-{
-    count_taken_line(r, indentation, steady_indentation(r, indentation));
-    // The line's last piece of text is its part in the new block, or, when the new block
-    // begins with its line end, the rest of the block before.
-    text_buffer& t = r.text;
-    const std::size_t rest = length - ahead;
-    t.piece_start = rest > 0 ? rest : text_buf_size;
-    t.piece_end = t.piece_start;
-    r.chr_file.index = rest;
-    const std::size_t last = last_piece_start(length);
-    if (last + piece_copy_size <= size)
-        std::memcpy(r.line_buf + 1, line + last, piece_copy_size);
-    else
-        std::memcpy(r.line_buf + 1, line + last, length - last);
-    stand_at_line_end(r, length);
 }
 
 void start_line_with_piece(chr_reader& r, std::size_t length)

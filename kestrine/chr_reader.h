@@ -9,6 +9,7 @@
 // list still open, each with its own message.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -120,6 +121,73 @@ inline bool line_passes_quietly(const chr_reader& r, int indentation)
            !indentation_warns(r, indentation);
 }
 
+// What a line taken at once is read with: the reading of the lines that run on into the
+// next block is inline, as their merge reads one of them at every block's end.
+namespace chr_reader_detail {
+
+// A piece is copied into line_buf with a copy of this many bytes.
+inline constexpr std::size_t piece_copy_size = 64;
+static_assert(piece_copy_size >= chr_piece_size &&
+              1 + piece_copy_size <= sizeof chr_reader::line_buf);
+
+// Lines are indented by a fixed number of blanks per open list; a change after at
+// least ten consistent lines is worth a warning. Blank lines are not looked at.
+void check_indentation(chr_reader& r, std::int64_t indentation);
+
+// A line taken at once is counted, and the indentation of its first piece checked as
+// reading the piece would check it.
+inline void count_taken_line(chr_reader& r, int indentation, bool steady)
+{
+    ++r.line_number;
+    if (indentation < chr_piece_size) {
+        if (steady)
+            ++r.indent_run;
+        else
+            check_indentation(r, indentation);
+    }
+}
+
+// Where the last piece of a line of length bytes (at least 1) begins in it.
+inline std::size_t last_piece_start(std::size_t length)
+{
+    return (length - 1) / chr_piece_size * chr_piece_size;
+}
+
+// After the last piece of a line taken at once (length bytes) has been put in line_buf:
+// the reader stands on its last character, its line end read (line_done as read_piece
+// leaves it there).
+inline void stand_on_last_char(chr_reader& r, std::size_t length, bool line_done)
+{
+    const std::size_t last = last_piece_start(length);
+    r.buf_end = static_cast<int>(length - last);
+    r.scan_pos = r.buf_end;
+    r.at_line_start = last == 0;
+    r.line_done = line_done;
+    r.at_line_end = true;
+    r.piece_in_text = false;
+}
+
+// The same when the line end is still to be read.
+inline void stand_at_line_end(chr_reader& r, std::size_t length)
+{
+    stand_on_last_char(r, length, !read_line_end(r.chr_file));
+}
+
+// Copies count bytes sixteen at a time, which for the short lines of a raster is fewer
+// steps than a copy of any length takes: up to fifteen bytes after them are read and
+// written as well, for a caller whose source and destination both have them.
+inline void copy_by_sixteen(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; i += 16)
+        std::memcpy(to + i, from + i, 16);
+}
+
+} // namespace chr_reader_detail
+
+// The bytes after room that a line read across the blocks' end must have: its last
+// sixteen bytes from either block are copied at once.
+inline constexpr std::size_t line_copy_slack = 15;
+
 // The next line, when it begins in the block read and runs on into the next one:
 // next_line_ahead gives its first ahead bytes, up to the end of a full block, and they
 // hold no line end. The next block is read, and line holds the line's bytes from the
@@ -129,10 +197,23 @@ inline bool line_passes_quietly(const chr_reader& r, int indentation)
 // ahead <= length < ahead + reach and none of them from ahead up to there, has the line
 // that read_line_across would put together, and the reader stands as it would leave it.
 // False, and nothing read, when the line is longer than room already or the reader does
-// not stand at it.
-bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
-                            std::uint8_t* line, std::size_t room, std::size_t most,
-                            std::size_t& reach);
+// not stand at it. line has room + line_copy_slack bytes; those after the line's reach
+// bytes are left as nothing in particular.
+inline bool read_line_start_across(chr_reader& r, const std::uint8_t* first, std::size_t ahead,
+                                   std::uint8_t* line, std::size_t room, std::size_t most,
+                                   std::size_t& reach)
+{
+    text_reader& f = r.chr_file;
+    if (ahead > room || f.count != text_buf_size || f.index + ahead != text_buf_size)
+        return false;
+    // The bytes are copied sixteen at a time (copy_by_sixteen): the block's sentinel and
+    // slack follow them, and the line has room + line_copy_slack bytes.
+    chr_reader_detail::copy_by_sixteen(line, first, ahead);
+    read_next_block(f);
+    reach = std::min({most, f.count, room - ahead});
+    chr_reader_detail::copy_by_sixteen(line + ahead, r.text.data, reach);
+    return true;
+}
 // After read_line_start_across: the line is put together in line, its bytes from the block
 // before followed by those up to its line end in the new block; gives its length. 0 when
 // the line does not end in the new block or is longer than room: then the block before is
@@ -146,8 +227,25 @@ void unread_line_across(chr_reader& r, std::size_t ahead);
 // the block before, in a buffer of size bytes), all its characters printable and its
 // indentation one that passes quietly: the reader then stands as if it had taken them one
 // by one, on the last character of the line's last piece.
-void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t size,
-                      std::size_t length, std::size_t ahead, int indentation);
+inline void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t size,
+                             std::size_t length, std::size_t ahead, int indentation)
+{
+    using namespace chr_reader_detail;
+    count_taken_line(r, indentation, steady_indentation(r, indentation));
+    // The line's last piece of text is its part in the new block, or, when the new block
+    // begins with its line end, the rest of the block before.
+    text_buffer& t = r.text;
+    const std::size_t rest = length - ahead;
+    t.piece_start = rest > 0 ? rest : text_buf_size;
+    t.piece_end = t.piece_start;
+    r.chr_file.index = rest;
+    const std::size_t last = last_piece_start(length);
+    if (last + piece_copy_size <= size)
+        std::memcpy(r.line_buf + 1, line + last, piece_copy_size);
+    else
+        std::memcpy(r.line_buf + 1, line + last, length - last);
+    stand_at_line_end(r, length);
+}
 
 // Passes over the next lines, bytes of text looked at ahead (whole lines with their line
 // ends, more text after them in the block), each beginning with that indentation, as

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "kestrine.h"
 #include "whole_rows.h"
@@ -446,6 +447,9 @@ void skip_source_rows(raster_source& src, std::int64_t n)
 struct merge_state {
     raster_store* store = nullptr;
     cell_rows old;
+    // The old raster's max_x, as the lift counts its columns: no row of it (in normal
+    // form) ends beyond it.
+    std::int64_t old_max_x = INT64_MAX;
     raster_source src;
     bool exclusive = false;
     std::int64_t o1 = 0;          // the pending black run, counted from the end of the
@@ -936,19 +940,22 @@ merged_row_limits merged_row_limits_of(const raster_store& s)
 // store has the room for every run the merged row can have, and the row's end column and
 // the row itself stay within the limits, so that it can be written at once
 // (write_union_row).
-// row_ends_fit: the caller knows that every run of the row ends within the limit.
+// The old row needs no check: as find_old_groups has it, the old raster is in normal
+// form and its max_x, counted from its lifted left edge, within column_limit, so every
+// row of it ends within the limit.
+// within: the caller knows that every run of the row ends within the limit and that the
+// row is within the raster's height.
 [[gnu::always_inline]] inline bool merged_row_fits(const merge_state& m, const old_row& a,
                                                    const whole_row& row,
                                                    const merged_row_limits& limits,
-                                                   bool row_ends_fit = false)
+                                                   bool within = false)
 {
     const std::int64_t runs = a.count + row.count;
     if (runs > 0 && m.reread - m.store->cell_count - 2 * (runs - 1) < merge_margin)
         return false;
-    return a.end <= limits.most_end &&
-           (row_ends_fit || row.count == 0 ||
-            m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
-           m.rows + 1 <= limits.most_rows;
+    return within ||
+           ((row.count == 0 || m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
+            m.rows + 1 <= limits.most_rows);
 }
 
 // Keeps the line of the whole row in line_row when it is a row line: the reader is on
@@ -1013,7 +1020,8 @@ struct old_groups_copy {
 // header cell first_group (rows of its rows still to come, e its extent), going to the
 // header cell row with distance cells between row and first_group - 1, previous the
 // header of the group written last, most_rows the white rows and the limit of the
-// raster's height, max_x and min_x the merged raster's so far.
+// raster's height, max_x and min_x the merged raster's so far, old_max_x the old
+// raster's.
 //
 // The end column of a group needs no check against the limits: the old raster is in
 // normal form, so every row of it ends within its max_x, and read_raster_list has made
@@ -1025,7 +1033,7 @@ old_groups_copy find_old_groups(const std::int32_t* cells, std::int32_t first_gr
                                 std::int64_t rows, const group_extent& e, std::int32_t row,
                                 std::int32_t previous, std::int64_t distance,
                                 std::int64_t most_rows, std::int32_t max_x, std::int32_t min_x,
-                                std::int32_t last_cell)
+                                std::int64_t old_max_x, std::int32_t last_cell)
 {
     old_groups_copy c;
     if (distance < merge_margin)
@@ -1060,30 +1068,46 @@ old_groups_copy find_old_groups(const std::int32_t* cells, std::int32_t first_gr
     // its own count. (No group ends beyond the store's last cell.)
     const std::int32_t* const pairs_surely_fit =
         cells + std::min<std::int64_t>(std::int64_t{first_group} + 1 + most_pair_cells, last_cell);
-    for (;;) {
-        least = std::min(least, static_cast<std::uint32_t>(g[1]));
-        most = std::max(most, end);
-        rows_left -= rows;
-        last = g;
-        g = after;
-        const std::int32_t header = g[0];
-        if (header == -1)
-            break;
-        rows = -static_cast<std::int64_t>(header) - 1;
-        const std::int32_t* pair = g + 1;
-        end = 0;
-        while (pair[0] >= 0) {
-            end += pair[1];
-            pair += 2;
+    // The groups after the first, walked up to the one that stops the copy; with bounds,
+    // the least first column and the most end column counted on the way.
+    auto walk = [&](auto count_bounds) {
+        constexpr bool bounds = decltype(count_bounds)::value;
+        for (;;) {
+            if constexpr (bounds) {
+                least = std::min(least, static_cast<std::uint32_t>(g[1]));
+                most = std::max(most, end);
+            }
+            rows_left -= rows;
+            last = g;
+            g = after;
+            const std::int32_t header = g[0];
+            if (header == -1)
+                break;
+            rows = -static_cast<std::int64_t>(header) - 1;
+            const std::int32_t* pair = g + 1;
+            end = 0;
+            while (pair[0] >= 0) {
+                if constexpr (bounds)
+                    end += pair[1];
+                pair += 2;
+            }
+            after = pair;
+            if (rows > rows_left || (pair[0] == -1 && rows == 1) ||
+                (after > pairs_surely_fit && after - g - 1 > most_pair_cells)) {
+                c.counted = true;
+                c.extent = bounds ? group_extent{static_cast<std::int32_t>(after - cells), end}
+                                  : extent_of_group(cells, static_cast<std::int32_t>(g - cells));
+                break;
+            }
         }
-        after = pair;
-        if (rows > rows_left || (pair[0] == -1 && rows == 1) ||
-            (after > pairs_surely_fit && after - g - 1 > most_pair_cells)) {
-            c.counted = true;
-            c.extent = {static_cast<std::int32_t>(after - cells), end};
-            break;
-        }
-    }
+    };
+    // When the merged raster reaches from column 0 to the old raster's right edge already,
+    // no group copied can move its bounds, and the groups are only walked to their ends
+    // (the end column of the one that stops the copy counted at the end).
+    if (least == 0 && most >= old_max_x)
+        walk(std::false_type{});
+    else
+        walk(std::true_type{});
     c.group = static_cast<std::int32_t>(g - cells);
     c.last_group = static_cast<std::int32_t>(last - cells);
     c.rows = most_rows - rows_left;
@@ -1137,7 +1161,7 @@ std::int64_t copy_old_groups(merge_state& m, std::int64_t white_rows)
     count_old_group(old);
     const old_groups_copy c = find_old_groups(
         cells, first_group, old.rows_after + 1, {old.walked_end, old.walked_columns}, row,
-        s.group_start, distance, most_rows, s.max_x, s.min_x, s.max_row);
+        s.group_start, distance, most_rows, s.max_x, s.min_x, m.old_max_x, s.max_row);
     if (c.rows == 0)
         return 0;
     const std::int32_t group = c.group;
@@ -1176,7 +1200,8 @@ std::int64_t keep_old_groups_above(merge_state& m, std::int64_t white_rows)
         std::min({white_rows, largest_coordinate, s.max_y + largest_coordinate});
     const old_groups_copy c =
         find_old_groups(cells, 1, -static_cast<std::int64_t>(cells[1]) - 1,
-                        extent_of_group(cells, 1), 1, 0, shift - 1, most_rows, 0, 0, s.max_row);
+                        extent_of_group(cells, 1), 1, 0, shift - 1, most_rows, 0, 0,
+                        s.max_x, s.max_row);
     if (c.rows == 0)
         return 0;
     const std::int32_t lifted = lift_raster_from(s, c.group);
@@ -1225,6 +1250,11 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
 // away after a line with a lone carriage return or at the end of the text); the callers
 // then take the lines from there on as they take any line, which comes to the same as
 // counting them here. Kept out of line for the loops that merge row lines.
+//
+// A tall stem's equal lines mostly fill the rest of the block: when the last line that
+// may be counted repeats the model, the lines between are compared all at once, each
+// with the one before it (the bytes from the second line on against those from the
+// model on, one line further back), and only when one of them differs line by line.
 [[gnu::noinline]] std::int64_t count_equal_lines(const std::uint8_t*& line, int length,
                                                  const std::uint8_t* block_end,
                                                  std::int64_t most)
@@ -1234,6 +1264,17 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
     const std::size_t period = static_cast<std::size_t>(next - model);
     if (model[length] != line_feed && period == static_cast<std::size_t>(length) + 1)
         return 1;
+    // The lines after the model that may be counted: whole lines within the block.
+    const std::int64_t after = std::min<std::int64_t>(
+        most - 1, static_cast<std::int64_t>(static_cast<std::size_t>(block_end - next) / period));
+    if (after >= 4) {
+        const std::size_t between = static_cast<std::size_t>(after - 1) * period;
+        if (std::memcmp(next + between, model, period) == 0 &&
+            std::memcmp(next, model, between) == 0) {
+            line = next + between;
+            return after + 1;
+        }
+    }
     std::int64_t lines = 1;
     while (lines < most && period <= static_cast<std::size_t>(block_end - next) &&
            std::memcmp(next, model, period) == 0) {
@@ -1242,6 +1283,29 @@ const std::uint8_t* after_line_end(const std::uint8_t* line, int length,
         ++lines;
     }
     return lines;
+}
+
+// count_equal_lines where most is at least 2, the line after the model looked at first:
+// most runs of equal lines are short, and then it differs from the model, which settles
+// the count at 1 without the call. When it repeats the model (line end included), the
+// count is one more than that of the lines from it on, at most most - 1 of them: counted
+// from the model they are the same lines. A model with a lone carriage return, or whose
+// next line is not all in the block, counts 1, as there.
+[[gnu::always_inline]] inline std::int64_t count_repeated_lines(const std::uint8_t*& line,
+                                                                int length,
+                                                                const std::uint8_t* block_end,
+                                                                std::int64_t most)
+{
+    const std::uint8_t* const model = line;
+    const std::uint8_t* const next = after_line_end(model, length, block_end);
+    const std::size_t period = static_cast<std::size_t>(next - model);
+    const std::size_t bytes = static_cast<std::size_t>(length);
+    if ((model[length] != line_feed && period == bytes + 1) ||
+        period > static_cast<std::size_t>(block_end - next) ||
+        std::memcmp(next, model, period) != 0)
+        return 1;
+    line = next;
+    return most == 2 ? 2 : 1 + count_equal_lines(line, length, block_end, most - 1);
 }
 
 // Lumbrel writes a tall character's equal rows as equal lines, one after the other.
@@ -1351,16 +1415,19 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
     // Room for a line end after the line, and for the scans that read sixteen bytes at a
     // time beyond it.
     constexpr std::size_t slack = 32;
+    static_assert(slack > line_copy_slack);
     constexpr std::size_t room = sizeof m.line_copy - slack;
     std::uint8_t* const copy = m.line_copy;
-    // The rows of a raster change little from line to line: mostly the line ends within
-    // as many bytes of the new block as the line merged last has. It is looked at in them
-    // first, which finds its end on the way; it is that line when it ends before the line
-    // end put after them (look_at_row_line ends a row line only at a line end, the
-    // characters before it all printable).
+    // The rows of a raster change little from line to line: mostly the line is as long
+    // as the line merged last, and it ends within the new block's bytes up to sixteen
+    // after that length. It is looked at in them first, which finds its end on the way;
+    // it is that line when it ends before the line end put after them (look_at_row_line
+    // ends a row line only at a line end, the characters before it all printable). Which
+    // bytes are looked at first makes no difference to the line found.
     std::size_t reach = 0;
+    const std::size_t look_to = static_cast<std::size_t>(m.last_length) + 16;  // in the line
     if (!read_line_start_across(r, first, ahead, copy, room,
-                                static_cast<std::size_t>(m.last_length) + 16, reach))
+                                look_to - std::min(look_to - 16, ahead), reach))
         return line;
     const std::size_t length = ahead + reach;
     copy[length] = carriage_return;
@@ -1532,7 +1599,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         return false;
     const std::uint8_t* const block_end = first + ahead;
     const std::uint32_t block = r.chr_file.position;
-    bool last_in_block = block == m.last_block;
+    // The line merged last when it lies in this block (nullptr otherwise).
+    const std::uint8_t* last_here = block == m.last_block ? m.last_line : nullptr;
     const std::int64_t steady =
         r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
     const std::uint8_t* line = first;  // the next line
@@ -1549,8 +1617,11 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     // A row line within the block has fewer characters than the block, each at most four
     // columns: when the columns from the row's origin on have room for that many, every
     // run of every such line ends within the limit.
-    const bool row_ends_fit =
-        m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end;
+    // Each line merged adds one row, and the block has fewer lines than bytes: when the
+    // rows so far leave room for that many, every row merged here is within the height.
+    const bool within =
+        m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end &&
+        m.rows + static_cast<std::int64_t>(text_buf_size) <= limits.most_rows;
     // The room's limit (m.reread) is left as next_old_row sets it for each line: it sets
     // it again before anything reads it, here or wherever the rows are merged next, so
     // the limit once a row's old pairs are used up is not kept.
@@ -1562,8 +1633,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         // A line that repeats the one merged last.
         const std::size_t last_length = static_cast<std::size_t>(m.last_length);
         bool repeated = false;
-        if (last_in_block && left >= last_length &&
-            same_row_line(line, m.last_line, last_length)) {
+        if (last_here != nullptr && left >= last_length &&
+            same_row_line(line, last_here, last_length)) {
             const std::uint8_t after = line[last_length];
             if ((after == carriage_return || after == line_feed || after == text_end_byte) &&
                 !(last_length == left && after != text_end_byte)) {
@@ -1583,8 +1654,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
                 const std::int64_t runs = a.count + row.count;
                 if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
                     break;
-                std::int64_t most = std::min(largest_coordinate - m.rows,
-                                             s.max_y - m.rows + largest_coordinate);
+                std::int64_t most = limits.most_rows - m.rows;
                 if (!a_ended)
                     most = std::min(most, a.repeats + 1);
                 if (most < 1)
@@ -1592,7 +1662,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
                 const std::uint8_t* last = line;
                 const std::int64_t lines =
                     most == 1 ? 1
-                              : count_equal_lines(last, info.length, block_end, most);
+                              : count_repeated_lines(last, info.length, block_end, most);
                 std::int32_t* const cells = s.raster_cells.get();
                 cells[s.group_start] = static_cast<std::int32_t>(
                     static_cast<std::int64_t>(cells[s.group_start]) - lines);
@@ -1602,7 +1672,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
                     pass_old_rows(m.old, a, lines);
                 merged += lines;
                 m.last_line = last;
-                last_in_block = true;
+                last_here = last;
                 line = after_line_end(last, info.length, block_end);
                 continue;
             }
@@ -1616,18 +1686,20 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
             }
             if (info.length == 0 || !quiet(info.indentation))
                 break;
+            // The last line of the text: merge_row_line takes it. (A repeated line is
+            // never the last: the text's end after it stopped the lines above.)
+            if (line[info.length] == text_end_byte)
+                break;
         }
-        if (!merged_row_fits(m, a, row, limits, row_ends_fit))
+        if (!merged_row_fits(m, a, row, limits, within))
             break;
-        if (line[info.length] == text_end_byte)
-            break;  // the last line of the text: merge_row_line takes it
         ++merged;
         write_union_row(m, a, row);
         m.last_line = line;
         m.last_pairs = a.pairs;
         m.last_length = info.length;
         m.last_indentation = info.indentation;
-        last_in_block = true;
+        last_here = line;
         if (!a_ended)
             pass_old_rows(m.old, a, 1);
         line = after_line_end(line, info.length, block_end);
@@ -1812,6 +1884,9 @@ void read_raster_list(kestrine_run& run)
         }
         if (left > x)
             s.min_x = static_cast<std::int32_t>(x - s.x_offset);  // the left edge moves to x
+        // The old raster's max_x as its columns are counted while it is merged: as they
+        // stand when groups above are kept (min_x 0), else as the lift counts them.
+        m.old_max_x = s.max_x;
         if (m.src.kind == rows_from_text && y < s.max_y && s.min_x == 0)
             kept_above = keep_old_groups_above(m, s.max_y - y);
         if (kept_above == 0) {
@@ -1821,6 +1896,7 @@ void read_raster_list(kestrine_run& run)
                 return;
             }
             start_cell_rows(m.old, s.raster_cells.get(), first, 0, 0);
+            m.old_max_x = s.max_x;
         }
     }
     m.src.row_origin = x - s.x_offset;

@@ -5,14 +5,15 @@
 
 namespace {
 
-// The run being counted and the list written behind the reading.
+// The run being counted and the list written behind the reading. The usual counts
+// are counted here, in a table that stays at hand, and go into the tally at the end.
 struct run_builder {
     std::int32_t* out;               // where the next entry goes
-    std::int64_t* in_class;          // the tally's counts of each class
     pk_cost_tally& tally;
     bool black;                      // colour of the current run
     std::int64_t run = 0;            // its length so far
     bool too_long = false;
+    std::int64_t in_class[pk_count_classes] = {};  // the counts of each class
 
     // Any entry, tallied at once as tally_entry would.
     void append(std::int64_t entry)
@@ -43,11 +44,14 @@ struct run_builder {
             append(entry);
     }
 
-    // The repeat count of a group of n > 1 rows.
-    void append_repeat(std::int64_t n)
+    // The repeat count of the group with this header, when it has more than one row:
+    // 1 - n for n rows, which is header + 2.
+    void append_repeat(std::int32_t header)
     {
-        if (n > 1)
-            append(1 - n);
+        if (header < -2) {
+            tally_other_entry(tally, header + 2);
+            *out++ = header + 2;
+        }
     }
 
     // A whole group of white or black rows.
@@ -75,34 +79,34 @@ void count_rows(run_builder& list, const std::int32_t* cells, std::int64_t min_x
     const std::int64_t w = max_x - min_x;
     const std::int32_t* p = cells + 1;
     while (*p != -1) {
-        const std::int64_t n = group_rows(*p);
+        const std::int32_t header = *p;
         ++p;
         if (*p < 0) {
-            list.add_rows(false, n * w);
+            list.add_rows(false, group_rows(header) * w);
             continue;
         }
         std::int64_t a = p[0];
         std::int64_t b = p[1];
         p += 2;
         if (a == min_x && b == max_x && *p < 0) {
-            list.add_rows(true, n * w);
+            list.add_rows(true, group_rows(header) * w);
             continue;
         }
         std::int64_t remaining = max_x - b;
         if (!list.black) {
             // The white run ends where the row's first black run begins.
             list.append(list.run + (a - min_x));
-            list.append_repeat(n);
+            list.append_repeat(header);
         } else if (a > min_x) {
             list.append(list.run);
-            list.append_repeat(n);
+            list.append_repeat(header);
             list.template append_in_row<narrow>(a - min_x);
         } else {
             // The black run goes on into the row and ends with its first black run.
             const std::int64_t black_run = list.run + (b - a);
             if (*p < 0) {
                 list.append(black_run);
-                list.append_repeat(n);
+                list.append_repeat(header);
                 list.run = remaining;  // more than 0, as the row is not all black
                 list.black = false;
                 continue;
@@ -112,7 +116,7 @@ void count_rows(run_builder& list, const std::int32_t* cells, std::int64_t min_x
             p += 2;
             remaining -= b;
             list.append(black_run);
-            list.append_repeat(n);
+            list.append_repeat(header);
             list.template append_in_row<narrow>(a);
         }
         // A black run within the row is being counted; from here every run changes
@@ -150,12 +154,14 @@ std::int32_t make_run_counts(raster_store& store, bool turn_on, pk_cost_tally& t
     std::int32_t* cells = store.raster_cells.get();
     const std::int64_t min_x = store.min_x;
     const std::int64_t max_x = store.max_x;
-    run_builder list{cells, tally.in_class, tally, turn_on};
+    run_builder list{cells, tally, turn_on};
     if (max_x - min_x < pk_classed_counts)
         count_rows<true>(list, cells, min_x, max_x);
     else
         count_rows<false>(list, cells, min_x, max_x);
     list.append(list.run);
+    for (int k = 0; k < pk_count_classes; ++k)
+        tally.in_class[k] += list.in_class[k];
     if (list.too_long) {
         store.max_x = 0;
         return -1;

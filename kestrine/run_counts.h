@@ -16,6 +16,6 @@
 // whether the top-left pixel is black (cell 2 = min_x). Gives the number of entries
 // and sets cell_count to it; the raster is gone afterwards. Gives -1 when a run is
 // longer than 2147483647 pixels, which no run count can hold; the current raster is
-// then empty (max_x = 0) and the cells mean nothing. Each entry is tallied as it is
-// written, so that the tally (empty before) holds the cost of the list.
+// then empty (max_x = 0) and the cells mean nothing. The entries are tallied on the
+// way, so that the tally (empty before) holds the cost of the list.
 std::int32_t make_run_counts(raster_store& store, bool turn_on, pk_cost_tally& tally);

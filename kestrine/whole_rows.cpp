@@ -121,5 +121,7 @@ bool take_row_line(chr_reader& r, whole_row& row)
     start_line_with_piece(r, static_cast<std::size_t>(line.length));
     next_char(r);
     row.rest = rest_of_line(r);
+    row.next = 0;
+    row.last_end = 0;
     return true;
 }

@@ -10,6 +10,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "chr_reader.h"
 #include "text_reader.h"
@@ -64,9 +67,21 @@ static_assert([] {
 
 // The first character from p on that is not the one of which eight_same holds eight,
 // read sixteen characters at a time: the caller knows that there is one before the end
-// of what may be read that way.
+// of what may be read that way (sixteen bytes from it on may be read).
 inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t eight_same)
 {
+#if defined(__SSE2__)
+    // The sixteen at once, compared in one: the scans keep fewer words at hand.
+    const __m128i same = _mm_set1_epi64x(static_cast<long long>(eight_same));
+    for (;;) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned int differ =
+            static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, same))) ^ 0xffffu;
+        if (differ != 0)
+            return p + std::countr_zero(differ);
+        p += 16;
+    }
+#else
     while (eight_bytes(p) == eight_same) {
         if (eight_bytes(p + 8) != eight_same) {
             p += 8;
@@ -75,6 +90,7 @@ inline const std::uint8_t* pass_same_chars(const std::uint8_t* p, std::uint64_t 
         p += 16;
     }
     return p + static_cast<unsigned int>(std::countr_zero(eight_bytes(p) ^ eight_same)) / 8;
+#endif
 }
 
 // A digit's step, for the colour so far and the character read: the first change of
@@ -174,12 +190,16 @@ inline int hex_row_runs(const std::uint8_t* chars, whole_row& row)
 inline int indentation_of(const std::uint8_t* first)
 {
     constexpr std::uint64_t blanks = 0x2020202020202020;
+    // Mostly fewer than eight.
+    const std::uint64_t differs = eight_bytes(first) ^ blanks;
+    if (differs != 0)
+        return std::countr_zero(differs) / 8;
     const std::uint8_t* p = first;
     for (;;) {
-        const std::uint64_t differs = eight_bytes(p) ^ blanks;
-        if (differs != 0)
-            return static_cast<int>(p - first) + std::countr_zero(differs) / 8;
         p += 8;
+        const std::uint64_t differ = eight_bytes(p) ^ blanks;
+        if (differ != 0)
+            return static_cast<int>(p - first) + std::countr_zero(differ) / 8;
     }
 }
 
@@ -205,7 +225,8 @@ bool take_whole_row(chr_reader& r, whole_row& row, bool hex);
 // character of its line: the next line, in the block of text read, is a hexadecimal row
 // or a quoted row of blanks and asterisks after its indentation, and ends right after
 // the row (at a line end, or at the end of the text). Its runs are taken apart into row
-// in one pass over the line's text, which finds the line end on the way. The line's
+// in one pass over the line's text, which finds the line end on the way (row's hex and
+// runs: take_row_line starts handing them out). The line's
 // length, 0 for any other line (and then nothing is read). A line whose first bytes, up to
 // the end of a full block, may begin a row line is said to run on: it is to be looked at
 // again once the next block is read (read_line_across); its indentation is given, or -1
@@ -221,7 +242,7 @@ row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_
 // The same for a line further on in the block: first is its first byte, ahead the bytes
 // of the block from there. (Here, so that the merge of row lines has it without a call
 // for each line.)
-inline row_line look_at_row_line_in(const chr_reader& r, whole_row& row,
+inline row_line look_at_row_line_in(const chr_reader&, whole_row& row,
                                     const std::uint8_t* first, std::size_t ahead)
 {
     using namespace whole_rows_detail;
@@ -229,46 +250,52 @@ inline row_line look_at_row_line_in(const chr_reader& r, whole_row& row,
     if (ahead == 0)
         return line;
     const int available = static_cast<int>(ahead);
-    // The sentinel after a full block: a line up to there runs on into the next one.
-    const std::uint8_t* const block_end = first + available;
+    // The sentinel after a full block (first[available]): a line up to there runs on into
+    // the next one. The byte after the bytes ahead (that sentinel, the byte 26 after the
+    // text, or a line end or 0 after a line put together) is neither an H nor a quote.
     const int indentation = indentation_of(first);
-    if (indentation == available) {
-        // Blanks up to the block's end: the indentation is not known yet.
-        line.runs_on = *block_end == carriage_return;
-        line.indentation = -1;
-        return line;
-    }
     line.indentation = indentation;
-    const std::uint8_t* const chars = first + indentation + 1;
-    const int limit = available - indentation - 1;
+    // The row's characters begin after its H or opening quote, at first[indentation + 1].
     int length = 0;
-    if (r.scan_code[first[indentation]] == 'H') {
-        start_whole_row(row, true);
-        row.digits = hex_row_runs(chars, row);
-        if (row.digits <= 0) {
-            line.runs_on = *block_end == carriage_return && row.digits == limit;
+    // The H in either case (the letters that next_char gives as H).
+    if ((first[indentation] | 0x20) == 'h') {
+        row.hex = true;
+        const int digits = hex_row_runs(first + indentation + 1, row);
+        row.digits = digits;
+        if (digits <= 0) {
+            line.runs_on =
+                first[available] == carriage_return && indentation + 1 + digits == available;
             return line;
         }
-        length = indentation + 1 + row.digits;
+        length = indentation + 1 + digits;
     } else if (first[indentation] == '\'') {
-        start_whole_row(row, false);
-        const int k = quoted_line_runs(chars, row);
-        if (k < 0 || k == limit || chars[k] != '\'') {
-            line.runs_on = *block_end == carriage_return && k == limit;
+        row.hex = false;
+        const int k = quoted_line_runs(first + indentation + 1, row);
+        if (k < 0 || indentation + 1 + k == available || first[indentation + 1 + k] != '\'') {
+            line.runs_on =
+                first[available] == carriage_return && indentation + 1 + k == available;
             return line;
         }
         length = indentation + 1 + k + 1;
     } else {
+        if (indentation == available) {
+            // Blanks up to the block's end: the indentation is not known yet.
+            line.runs_on = first[available] == carriage_return;
+            line.indentation = -1;
+        }
         return line;
     }
     // The line must end here, within the block (or at the end of the text).
+    // (Mostly a line feed within the block, which is looked at first.)
     const std::uint8_t after = first[length];
-    constexpr std::uint32_t line_ends =
-        1u << carriage_return | 1u << line_feed | 1u << text_end_byte;
-    if (after >= 32 || (line_ends >> after & 1) == 0 ||
-        (length == available && after != text_end_byte)) {
-        line.runs_on = *block_end == carriage_return && length == available;
-        return line;
+    if (after != line_feed || length == available) {
+        constexpr std::uint32_t line_ends =
+            1u << carriage_return | 1u << line_feed | 1u << text_end_byte;
+        if (after >= 32 || (line_ends >> after & 1) == 0 ||
+            (length == available && after != text_end_byte)) {
+            line.runs_on = first[available] == carriage_return && length == available;
+            return line;
+        }
     }
     line.length = length;
     return line;

@@ -307,6 +307,11 @@ TEST(KestrineRows, ALineRepeatingTheRowLineBeforeItIsTheSameRow)
     std::vector<std::string> changing;
     for (int k = 0; k < 60; ++k)
         changing.push_back(k % 7 < 3 ? wide2 : wide3);
+    // Long repeated lines broken by a single other one here and there, the lines around
+    // it the same (the rest of a block is mostly repeated lines up to its last).
+    std::vector<std::string> broken(60, wide);
+    for (const int k : {6, 19, 20, 33, 47})
+        broken[static_cast<std::size_t>(k)] = k == 20 ? wide3 : wide2;
     struct Case {
         const char* what;
         std::vector<list_rows> lists;
@@ -323,6 +328,9 @@ TEST(KestrineRows, ALineRepeatingTheRowLineBeforeItIsTheSameRow)
          {{0, 50, std::vector<std::string>(60, wide)}}},
         {"long rows repeated across the ends of the blocks, over an old raster that changes",
          {{0, 50, changing}, {0, 50, std::vector<std::string>(60, wide)}}},
+        {"long repeated rows broken by single other rows", {{0, 50, broken}}},
+        {"long repeated rows broken by single other rows, over an old raster",
+         {{0, 50, changing}, {0, 50, broken}}},
         {"the file ending after a repeated row", {{0, 9, {a, b, b, b}}}, ""},
         {"the file ending in a line end after a repeated row", {{0, 9, {a, b, b, b}}}, "\n"},
     };

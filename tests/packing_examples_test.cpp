@@ -128,3 +128,42 @@ TEST(PackingExamples, BitMapOfTooFewCountsEndsWhite)
     EXPECT_TRUE(write_bitmap_counts(sink.pk, tables(), counts.data(), counts.size(), 3, 3, true));
     EXPECT_EQ(sink.take(), bytes_of({0xF0, 0x00}));
 }
+
+TEST(PackingExamples, PackedCountsLeaveTheBufferAsSingleBytesWould)
+{
+    // Counts of every kind, tabled or not, at every place of a group of four, so that
+    // the words cross the end of the file's buffer at every byte: the bytes are those
+    // written alone, and a run that stops there leaves the buffers that put_byte would
+    // have sent, no more.
+    std::vector<std::int32_t> counts;
+    for (int k = 0; k < 9; ++k)
+        counts.insert(counts.end(), {5, 300, 2000, -1, 7, 12, -3, 100000, 1, 1000, 13});
+    const int dyn_f = 8;
+    pk_sink alone;
+    write_packed_counts(alone.pk, counts.data(), counts.size(), dyn_f);
+    const std::string packed = alone.take();
+    for (std::size_t before = file_buffer_size - 24; before <= file_buffer_size; ++before) {
+        std::string kept;
+        std::string whole;
+        for (const bool closed : {false, true}) {
+            temp_dir dir;
+            std::size_t written = 0;
+            {
+                byte_file f;
+                assign_file(f, dir / "out");
+                ASSERT_TRUE(open_write(f));
+                for (std::size_t k = 0; k < before; ++k)
+                    put_byte(f, static_cast<std::uint8_t>(k));
+                write_packed_counts(f, counts.data(), counts.size(), dyn_f);
+                written = file_position(f);
+                if (closed)
+                    close_file(f);
+            }
+            (closed ? whole : kept) = read_file(dir / "out");
+            ASSERT_EQ(written, before + packed.size()) << before << " bytes before";
+        }
+        EXPECT_EQ(whole.substr(before), packed) << before << " bytes before";
+        const std::size_t sent = (before + packed.size() - 1) / file_buffer_size * file_buffer_size;
+        EXPECT_EQ(kept, whole.substr(0, sent)) << before << " bytes before";
+    }
+}

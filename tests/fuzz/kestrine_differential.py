@@ -132,6 +132,9 @@ def mutate(rng, lines, raster_lines):
         lines.insert(i, b'   ' + rng.choice(COMMANDS))
     elif kind == 13 and i + 1 < len(lines):
         lines[i], lines[i + 1] = lines[i + 1], lines[i]
+    elif kind == 14 and rng.random() < 0.3:
+        # Letters in lower case: an h for the H of a row, hexadecimal digits a to f.
+        lines[i] = line.lower()
     elif kind == 14:
         lines[i] = line.replace(b'H', b'H0', 1)
     elif kind == 15:
@@ -161,7 +164,11 @@ def mutate(rng, lines, raster_lines):
         elif choice == 2:
             lines[j] = line[:k] + rng.choice([b'\r', b'\r\n', b'\n', b'\x1a'])
         elif choice == 3:
-            lines[j] = line + bytes(rng.choice(b'0F ') for _ in range(rng.randrange(1, 4)))
+            # Longer than the lines before it: by a few characters, or by more than the
+            # first look at its bytes in the next block takes in.
+            n = rng.randrange(1, 4) if rng.random() < 0.5 else rng.randrange(12, 90)
+            chars = b'0F ' if n < 4 or rng.random() < 0.3 else b'0F'
+            lines[j] = line + bytes(rng.choice(chars) for _ in range(n))
         elif choice == 4:
             lines[j] = b' ' * rng.randrange(13) + line.lstrip(b' ')
         else:
