@@ -121,6 +121,13 @@ inline void put_byte(byte_file& f, std::uint8_t b)
         put_byte(f, static_cast<std::uint8_t>(w >> shift));
 }
 
+// The eight bytes of w at p, the most significant first.
+inline void store_eight_bytes(std::uint8_t* p, std::uint64_t w)
+{
+    for (int k = 0; k < 8; ++k)
+        p[k] = static_cast<std::uint8_t>(w >> (56 - 8 * k));
+}
+
 // The eight bytes of w, the most significant first, as eight calls of put_byte would
 // write them: the buffer goes out at the same points.
 inline void put_eight_bytes(byte_file& f, std::uint64_t w)
@@ -129,9 +136,7 @@ inline void put_eight_bytes(byte_file& f, std::uint64_t w)
         put_eight_bytes_one_by_one(f, w);
         return;
     }
-    std::uint8_t* p = f.buffer.get() + f.index;
-    for (int k = 0; k < 8; ++k)
-        p[k] = static_cast<std::uint8_t>(w >> (56 - 8 * k));
+    store_eight_bytes(f.buffer.get() + f.index, w);
     f.index += 8;
 }
 

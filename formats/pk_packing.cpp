@@ -302,9 +302,7 @@ inline void put_word_of_nybbles(nybble_writer& out, std::uint64_t w)
         out.index = out.pk.index;
         return;
     }
-    std::uint8_t* p = out.buffer + out.index;
-    for (int k = 0; k < 8; ++k)
-        p[k] = static_cast<std::uint8_t>(w >> (56 - 8 * k));
+    store_eight_bytes(out.buffer + out.index, w);
     out.index += 8;
 }
 

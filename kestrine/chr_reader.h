@@ -130,8 +130,8 @@ inline constexpr std::size_t piece_copy_size = 64;
 static_assert(piece_copy_size >= chr_piece_size &&
               1 + piece_copy_size <= sizeof chr_reader::line_buf);
 
-// Lines are indented by a fixed number of blanks per open list; a change after at
-// least ten consistent lines is worth a warning. Blank lines are not looked at.
+// Checks the indentation of a line's first piece against the lines before, and warns
+// of a change after indent_warning_run consistent lines (chr_reader.cpp).
 void check_indentation(chr_reader& r, std::int64_t indentation);
 
 // A line taken at once is counted, and the indentation of its first piece checked as

@@ -1395,7 +1395,7 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
         return line;
     copy[length] = carriage_return;
     std::memset(copy + length + 1, 0, slack - 1);
-    line = look_at_row_line_in(r, m.src.line_row, copy, length + 1);
+    line = look_at_row_line_in(m.src.line_row, copy, length + 1);
     if (static_cast<std::size_t>(line.length) != length) {
         unread_line_across(r, ahead);
         line.length = 0;
@@ -1432,7 +1432,7 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
     const std::size_t length = ahead + reach;
     copy[length] = carriage_return;
     std::memset(copy + length + 1, 0, slack - 1);
-    line = look_at_row_line_in(r, m.src.line_row, copy, length + 1);
+    line = look_at_row_line_in(m.src.line_row, copy, length + 1);
     if (line.length == 0 || static_cast<std::size_t>(line.length) >= length) {
         line = row_line_to_end(r, m, ahead, room, slack);
         if (line.length == 0)
@@ -1559,7 +1559,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         line.indentation = m.last_indentation;
     } else {
         first = next;
-        line = look_at_row_line_in(r, row, first, ahead_here);
+        line = look_at_row_line_in(row, first, ahead_here);
         if (line.length == 0) {
             if (line.runs_on)
                 return merge_row_line_across(r, m, a, a_ended, first, line.indentation);
@@ -1678,7 +1678,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
             }
             // Over another old row: merged as usual, the line's runs known already.
         } else {
-            info = look_at_row_line_in(r, row, line, left);
+            info = look_at_row_line_in(row, line, left);
             if (info.length == 0 && info.runs_on) {
                 m.runs_on_line = line;
                 m.runs_on_block = block;

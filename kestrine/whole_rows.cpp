@@ -9,6 +9,14 @@ using namespace whole_rows_detail;
 
 namespace {
 
+void start_whole_row(whole_row& row, bool hex)
+{
+    row.hex = hex;
+    row.count = 0;
+    row.next = 0;
+    row.last_end = 0;
+}
+
 bool add_run(whole_row& row, std::int32_t start, std::int32_t end)
 {
     if (row.count == whole_row_runs)
@@ -110,7 +118,7 @@ row_line look_at_row_line(const chr_reader& r, whole_row& row)
 row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_t*& first)
 {
     const std::size_t ahead = next_line_ahead(r, first);
-    return look_at_row_line_in(r, row, first, ahead);
+    return look_at_row_line_in(row, first, ahead);
 }
 
 bool take_row_line(chr_reader& r, whole_row& row)

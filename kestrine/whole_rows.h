@@ -203,14 +203,6 @@ inline int indentation_of(const std::uint8_t* first)
     }
 }
 
-inline void start_whole_row(whole_row& row, bool hex)
-{
-    row.hex = hex;
-    row.count = 0;
-    row.next = 0;
-    row.last_end = 0;
-}
-
 // The black runs of the blanks and asterisks of a quoted row looked at in a block.
 int quoted_line_runs(const std::uint8_t* chars, whole_row& row);
 
@@ -242,8 +234,8 @@ row_line look_at_row_line(const chr_reader& r, whole_row& row, const std::uint8_
 // The same for a line further on in the block: first is its first byte, ahead the bytes
 // of the block from there. (Here, so that the merge of row lines has it without a call
 // for each line.)
-inline row_line look_at_row_line_in(const chr_reader&, whole_row& row,
-                                    const std::uint8_t* first, std::size_t ahead)
+inline row_line look_at_row_line_in(whole_row& row, const std::uint8_t* first,
+                                    std::size_t ahead)
 {
     using namespace whole_rows_detail;
     row_line line;
