@@ -444,6 +444,14 @@ void skip_source_rows(raster_source& src, std::int64_t n)
 // Writing the merged raster: stretches are counted from where the previous stretch
 // ended; touching stretches join into one pending run, written once a white gap
 // follows or the row ends.
+// The limits of a row merged at a row's start, the same for every row while a raster
+// is merged (x_offset and the upper edge stay): the largest end column, and the most
+// rows that the raster may have with it.
+struct merged_row_limits {
+    std::int64_t most_end = 0;
+    std::int64_t most_rows = 0;
+};
+
 struct merge_state {
     raster_store* store = nullptr;
     cell_rows old;
@@ -483,6 +491,8 @@ struct merge_state {
     const std::uint8_t* runs_on_line = nullptr;
     std::uint32_t runs_on_block = 0;
     int runs_on_indentation = 0;
+    // merged_row_limits_of the store, found once the raster's corner is set.
+    merged_row_limits limits;
 };
 
 bool write_pending(merge_state& m)
@@ -923,14 +933,7 @@ std::int64_t column_limit(const raster_store& s)
     return std::min<std::int64_t>(INT32_MAX, largest_coordinate - s.x_offset);
 }
 
-// The limits of a row merged at a row's start, the same for every row while a raster
-// is merged (x_offset and the upper edge stay): the largest end column, and the most
-// rows that the raster may have with it.
-struct merged_row_limits {
-    std::int64_t most_end;
-    std::int64_t most_rows;
-};
-
+// The limits of a row merged at a row's start (merged_row_limits_of).
 merged_row_limits merged_row_limits_of(const raster_store& s)
 {
     return {column_limit(s), std::min(largest_coordinate, s.max_y + largest_coordinate)};
@@ -1502,7 +1505,7 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
     const row_line line = row_line_across(r, m, first, ahead, indentation, steady_indentation_of(r));
     if (line.length == 0)
         return line_merge::not_taken;
-    if (!merged_row_fits(m, a, src.line_row, merged_row_limits_of(*m.store))) {
+    if (!merged_row_fits(m, a, src.line_row, m.limits)) {
         // Given up: the usual way reads it.
         unread_line_across(r, ahead);
         return line_merge::not_taken;
@@ -1567,7 +1570,6 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
-    raster_store& s = *m.store;
     const std::uint8_t* const last = m.last_line;
     m.last_line = nullptr;
     if (m.exclusive || src.kind != rows_from_text || src.row_state != row_item_needed ||
@@ -1602,7 +1604,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
             return line_merge::not_taken;
         }
     }
-    if (!merged_row_fits(m, a, row, merged_row_limits_of(s)))
+    if (!merged_row_fits(m, a, row, m.limits))
         return line_merge::not_taken;
     const std::uint32_t block = r.chr_file.position;
     if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
@@ -1632,7 +1634,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     const std::size_t ahead = next_line_ahead(r, first);
     if (ahead == 0 || m.last_line == nullptr)
         return false;
-    const merged_row_limits limits = merged_row_limits_of(s);
+    const merged_row_limits limits = m.limits;
     const std::uint8_t* const block_end = first + ahead;
     const std::uint32_t block = r.chr_file.position;
     // The line merged last when it lies in this block (nullptr otherwise).
@@ -1960,6 +1962,7 @@ void read_raster_list(kestrine_run& run)
         begin_rows(s, s.max_y);
         m.row_slot = s.cell_count;
     }
+    m.limits = merged_row_limits_of(s);
     if (!merge_rows(run, m)) {
         raster_overflow(run);
         return;
