@@ -1624,15 +1624,15 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 // merge_rows has merge_row_line merge next: it is merged here as merge_row_line would,
 // and then true (the lines after it, in the new block, are to be merged the same way).
 // Kept out of line: in merge_rows its loop has fewer registers to spare.
-[[gnu::noinline]] bool merge_block_lines(kestrine_run& run, merge_state& m)
+// first and ahead: the lines' bytes in the block, as next_line_ahead gives them (not 0).
+[[gnu::noinline]] bool merge_block_lines(kestrine_run& run, merge_state& m,
+                                         const std::uint8_t* const first, const std::size_t ahead)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
     raster_store& s = *m.store;
     whole_row& row = src.line_row;
-    const std::uint8_t* first = nullptr;
-    const std::size_t ahead = next_line_ahead(r, first);
-    if (ahead == 0 || m.last_line == nullptr)
+    if (m.last_line == nullptr)
         return false;
     const merged_row_limits limits = m.limits;
     const std::uint8_t* const block_end = first + ahead;
@@ -1777,8 +1777,12 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 // blocks' ends.
 void merge_following_lines(kestrine_run& run, merge_state& m)
 {
-    while (merge_block_lines(run, m)) {
-    }
+    const std::uint8_t* first = nullptr;
+    std::size_t ahead = next_line_ahead(run.reader, first);
+    // After a line merged across a block's end the reader stands at its line end, with
+    // nothing more of the line to read: only the text is to be looked at.
+    while (ahead != 0 && merge_block_lines(run, m, first, ahead))
+        ahead = text_ahead(run.reader.chr_file, first);
 }
 
 // The source's next row, when it is a whole row (read_row_item has found it).
