@@ -441,9 +441,6 @@ void skip_source_rows(raster_source& src, std::int64_t n)
     }
 }
 
-// Writing the merged raster: stretches are counted from where the previous stretch
-// ended; touching stretches join into one pending run, written once a white gap
-// follows or the row ends.
 // The limits of a row merged at a row's start, the same for every row while a raster
 // is merged (x_offset and the upper edge stay): the largest end column, and the most
 // rows that the raster may have with it.
@@ -452,6 +449,9 @@ struct merged_row_limits {
     std::int64_t most_rows = 0;
 };
 
+// Writing the merged raster: stretches are counted from where the previous stretch
+// ended; touching stretches join into one pending run, written once a white gap
+// follows or the row ends.
 struct merge_state {
     raster_store* store = nullptr;
     cell_rows old;
@@ -1502,7 +1502,8 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
     if (indentation >= 0 && !line_passes_quietly(r, indentation))
         return line_merge::not_taken;
     const std::size_t ahead = next_line_ahead(r, first);
-    const row_line line = row_line_across(r, m, first, ahead, indentation, steady_indentation_of(r));
+    const row_line line =
+        row_line_across(r, m, first, ahead, indentation, steady_indentation_of(r));
     if (line.length == 0)
         return line_merge::not_taken;
     if (!merged_row_fits(m, a, src.line_row, m.limits)) {
@@ -1522,13 +1523,13 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
 // next block: merge_rows would now take the old raster's next row (no old groups are
 // copied, the source standing at a row's start) and merge the line with it
 // (merge_row_line_across), as is done here. The reader stands at the line, passed over the
-// lines merged before it, the last at last (last_length bytes; nullptr: none); a is the old
-// row under the line (next_old_row has set the room's limit for it), and nothing has
-// changed the indentation the reader takes as steady since the block was begun (steady,
-// as merge_block_lines has it), so that the checks of the line's indentation come to
-// comparing it with that. False when the line is not merged: it is left for
-// merge_row_line, which comes to the same, the reader standing on the last line merged as
-// take_line leaves it (m.runs_on_line is next still, and m.last_line the line merged last).
+// lines merged before it, the last at last (last_length bytes; nullptr: none), and nothing
+// has changed the indentation the reader takes as steady since the block was begun
+// (steady, as merge_block_lines has it), so that the checks of the line's indentation come
+// to comparing it with that; limits: m.limits. False when the line is not merged: it is
+// left for merge_row_line, which comes to the same, the reader standing on the last line
+// merged as take_line leaves it (m.runs_on_line is next still, and m.last_line the line
+// merged last, as merge_row_line wants them).
 [[gnu::flatten]] bool merge_next_line_across(chr_reader& r, merge_state& m,
                                               const std::uint8_t* next,
                                               const std::uint8_t* last, int last_length,
@@ -1766,11 +1767,8 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         src.repeats = 0;
         m.last_block = block;
     }
-    // The line across is the line after the last one merged (the loop stopped at it, the
-    // old row under it found there).
-    return across && merge_next_line_across(r, m, next,
-                                           merged > 0 ? final : nullptr, final_length, steady,
-                                           limits);
+    return across && merge_next_line_across(r, m, next, merged > 0 ? final : nullptr,
+                                            final_length, steady, limits);
 }
 
 // merge_block_lines in one block after the other, as long as the lines go on across the
