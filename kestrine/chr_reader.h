@@ -225,13 +225,14 @@ std::size_t read_line_across(chr_reader& r, std::uint8_t* line, std::size_t ahea
 void unread_line_across(chr_reader& r, std::size_t ahead);
 // take_line for a line put together by read_line_across (length bytes, ahead of them from
 // the block before, in a buffer of size bytes), all its characters printable and its
-// indentation one that passes quietly: the reader then stands as if it had taken them one
-// by one, on the last character of the line's last piece.
+// indentation one that passes quietly (steady: steady_indentation holds for it): the reader
+// then stands as if it had taken them one by one, on the last character of the line's last
+// piece.
 inline void take_line_across(chr_reader& r, const std::uint8_t* line, std::size_t size,
-                             std::size_t length, std::size_t ahead, int indentation)
+                             std::size_t length, std::size_t ahead, int indentation, bool steady)
 {
     using namespace chr_reader_detail;
-    count_taken_line(r, indentation, steady_indentation(r, indentation));
+    count_taken_line(r, indentation, steady);
     // The line's last piece of text is its part in the new block, or, when the new block
     // begins with its line end, the rest of the block before.
     text_buffer& t = r.text;
@@ -262,6 +263,17 @@ inline bool pass_lines(chr_reader& r, std::size_t bytes, std::int64_t lines, int
     r.line_number += lines;
     pass_text_ahead(r.chr_file, bytes);
     return true;
+}
+
+// pass_lines for lines whose indentation is known to be the steady one (or too deep to be
+// checked): they are passed over.
+inline void pass_steady_lines(chr_reader& r, std::size_t bytes, std::int64_t lines,
+                              int indentation)
+{
+    if (indentation < chr_piece_size)
+        r.indent_run += lines;
+    r.line_number += lines;
+    pass_text_ahead(r.chr_file, bytes);
 }
 
 // Takes the next character into scan_char, crossing line ends; letters in upper case,

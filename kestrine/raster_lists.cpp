@@ -441,6 +441,14 @@ void skip_source_rows(raster_source& src, std::int64_t n)
     }
 }
 
+// The limits of a row merged at a row's start, the same for every row while a raster
+// is merged (x_offset and the upper edge stay): the largest end column, and the most
+// rows that the raster may have with it.
+struct merged_row_limits {
+    std::int64_t most_end = 0;
+    std::int64_t most_rows = 0;
+};
+
 // Writing the merged raster: stretches are counted from where the previous stretch
 // ended; touching stretches join into one pending run, written once a white gap
 // follows or the row ends.
@@ -483,6 +491,8 @@ struct merge_state {
     const std::uint8_t* runs_on_line = nullptr;
     std::uint32_t runs_on_block = 0;
     int runs_on_indentation = 0;
+    // merged_row_limits_of the store, found once the raster's corner is set.
+    merged_row_limits limits;
 };
 
 bool write_pending(merge_state& m)
@@ -923,14 +933,7 @@ std::int64_t column_limit(const raster_store& s)
     return std::min<std::int64_t>(INT32_MAX, largest_coordinate - s.x_offset);
 }
 
-// The limits of a row merged at a row's start, the same for every row while a raster
-// is merged (x_offset and the upper edge stay): the largest end column, and the most
-// rows that the raster may have with it.
-struct merged_row_limits {
-    std::int64_t most_end;
-    std::int64_t most_rows;
-};
-
+// The limits of a row merged at a row's start (merged_row_limits_of).
 merged_row_limits merged_row_limits_of(const raster_store& s)
 {
     return {column_limit(s), std::min(largest_coordinate, s.max_y + largest_coordinate)};
@@ -1382,6 +1385,19 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
     return true;
 }
 
+// The indentation of a line that steady_indentation takes as steady, -1 when none is.
+std::int64_t steady_indentation_of(const chr_reader& r)
+{
+    return r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
+}
+
+// line_passes_quietly, steady being steady_indentation_of(r).
+bool passes_quietly(const chr_reader& r, int indentation, std::int64_t steady)
+{
+    return indentation >= chr_piece_size || indentation == steady ||
+           !indentation_warns(r, indentation);
+}
+
 // The row line that row_line_across has not found in the new block's first bytes: it is
 // put together up to its line end and looked at again, as the line, its length 0 when it
 // is no row line (then the reader is where it was, the block before read back).
@@ -1408,8 +1424,9 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
 // line_copy and looked at there. The line, its length 0 when it is no such row line after
 // all (then the reader is where it was, the block before read back). indentation: as found
 // in the block read, where it passed quietly (-1: not known there).
+// steady: the indentation that the reader takes as steady (steady_indentation_of).
 row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* first,
-                         std::size_t ahead, int indentation)
+                         std::size_t ahead, int indentation, std::int64_t steady)
 {
     row_line line;
     // Room for a line end after the line, and for the scans that read sixteen bytes at a
@@ -1438,7 +1455,7 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
         if (line.length == 0)
             return line;
     }
-    if (line.indentation != indentation && !line_passes_quietly(r, line.indentation)) {
+    if (line.indentation != indentation && !passes_quietly(r, line.indentation, steady)) {
         unread_line_across(r, ahead);
         line.length = 0;
     }
@@ -1485,10 +1502,11 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
     if (indentation >= 0 && !line_passes_quietly(r, indentation))
         return line_merge::not_taken;
     const std::size_t ahead = next_line_ahead(r, first);
-    const row_line line = row_line_across(r, m, first, ahead, indentation);
+    const row_line line =
+        row_line_across(r, m, first, ahead, indentation, steady_indentation_of(r));
     if (line.length == 0)
         return line_merge::not_taken;
-    if (!merged_row_fits(m, a, src.line_row, merged_row_limits_of(*m.store))) {
+    if (!merged_row_fits(m, a, src.line_row, m.limits)) {
         // Given up: the usual way reads it.
         unread_line_across(r, ahead);
         return line_merge::not_taken;
@@ -1496,32 +1514,53 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
     src.no_row_line = false;
     const std::uint32_t block = r.chr_file.position;
     take_line_across(r, m.line_copy, sizeof m.line_copy, static_cast<std::size_t>(line.length),
-                     ahead, line.indentation);
+                     ahead, line.indentation, steady_indentation(r, line.indentation));
     end_merged_line(r, m, a, a_ended, m.line_copy, line, block);
     return line_merge::merged;
 }
 
-// The next line, at next, when merge_following_lines stopped at it because it runs on
-// into the next block: merge_rows would now take the old raster's next row (no old
-// groups are copied, the source standing at a row's start) and merge the line with it
-// (merge_row_line), as is done here. The reader stands at the line, passed over the
-// lines merged before it, the last at last (last_length bytes; nullptr: none). False when
-// the line is not merged: it is left for merge_row_line, which comes to the same, the
-// reader standing on the last line merged as take_line leaves it.
+// The next line, at next, when merge_block_lines stopped at it because it runs on into the
+// next block: merge_rows would now take the old raster's next row (no old groups are
+// copied, the source standing at a row's start) and merge the line with it
+// (merge_row_line_across), as is done here. The reader stands at the line, passed over the
+// lines merged before it, the last at last (last_length bytes; nullptr: none), and nothing
+// has changed the indentation the reader takes as steady since the block was begun
+// (steady, as merge_block_lines has it), so that the checks of the line's indentation come
+// to comparing it with that; limits: m.limits. False when the line is not merged: it is
+// left for merge_row_line, which comes to the same, the reader standing on the last line
+// merged as take_line leaves it (m.runs_on_line is next still, and m.last_line the line
+// merged last, as merge_row_line wants them).
 [[gnu::flatten]] bool merge_next_line_across(chr_reader& r, merge_state& m,
                                               const std::uint8_t* next,
-                                              const std::uint8_t* last, int last_length)
+                                              const std::uint8_t* last, int last_length,
+                                              std::int64_t steady,
+                                              const merged_row_limits& limits)
 {
-    const std::uint8_t* const last_merged = m.last_line;
+    raster_source& src = m.src;
     const bool a_ended = m.old.ended;
     const old_row a = next_old_row(m);
-    m.last_line = nullptr;
-    m.runs_on_line = nullptr;
-    if (merge_row_line_across(r, m, a, a_ended, next, m.runs_on_indentation) ==
-        line_merge::merged)
-        return true;
-    m.last_line = last_merged;
-    m.runs_on_line = next;
+    const int indentation = m.runs_on_indentation;
+    // As merge_row_line_across has them: the indentation found in the block passes quietly
+    // (or is not known there), and the line put together is a row line whose indentation
+    // does.
+    if (indentation < 0 || passes_quietly(r, indentation, steady)) {
+        const std::size_t ahead = r.chr_file.count - r.chr_file.index;
+        const row_line line = row_line_across(r, m, next, ahead, indentation, steady);
+        if (line.length > 0) {
+            if (merged_row_fits(m, a, src.line_row, limits)) {
+                src.no_row_line = false;
+                m.runs_on_line = nullptr;
+                const std::uint32_t block = r.chr_file.position;
+                take_line_across(r, m.line_copy, sizeof m.line_copy,
+                                 static_cast<std::size_t>(line.length), ahead, line.indentation,
+                                 line.indentation == steady);
+                end_merged_line(r, m, a, a_ended, m.line_copy, line, block);
+                return true;
+            }
+            unread_line_across(r, ahead);
+        }
+    }
+    src.no_row_line = true;  // read_row_item, which reads on from here, knows
     if (last != nullptr)
         stand_after_passed_line(r, static_cast<std::size_t>(last - r.text.data),
                                 static_cast<std::size_t>(last_length));
@@ -1532,7 +1571,6 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
-    raster_store& s = *m.store;
     const std::uint8_t* const last = m.last_line;
     m.last_line = nullptr;
     if (m.exclusive || src.kind != rows_from_text || src.row_state != row_item_needed ||
@@ -1567,7 +1605,7 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
             return line_merge::not_taken;
         }
     }
-    if (!merged_row_fits(m, a, row, merged_row_limits_of(s)))
+    if (!merged_row_fits(m, a, row, m.limits))
         return line_merge::not_taken;
     const std::uint32_t block = r.chr_file.position;
     if (!take_line(r, static_cast<std::size_t>(line.length), line.indentation))
@@ -1587,22 +1625,22 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 // merge_rows has merge_row_line merge next: it is merged here as merge_row_line would,
 // and then true (the lines after it, in the new block, are to be merged the same way).
 // Kept out of line: in merge_rows its loop has fewer registers to spare.
-[[gnu::noinline]] bool merge_block_lines(kestrine_run& run, merge_state& m)
+// first and ahead: the lines' bytes in the block, as next_line_ahead gives them (not 0).
+[[gnu::noinline]] bool merge_block_lines(kestrine_run& run, merge_state& m,
+                                         const std::uint8_t* const first, const std::size_t ahead)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
     raster_store& s = *m.store;
     whole_row& row = src.line_row;
-    const std::uint8_t* first = nullptr;
-    const std::size_t ahead = next_line_ahead(r, first);
-    if (ahead == 0 || m.last_line == nullptr)
+    if (m.last_line == nullptr)
         return false;
+    const merged_row_limits limits = m.limits;
     const std::uint8_t* const block_end = first + ahead;
     const std::uint32_t block = r.chr_file.position;
     // The line merged last when it lies in this block (nullptr otherwise).
     const std::uint8_t* last_here = block == m.last_block ? m.last_line : nullptr;
-    const std::int64_t steady =
-        r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
+    const std::int64_t steady = steady_indentation_of(r);
     const std::uint8_t* line = first;  // the next line
     // Lines merged here; once there are any, the last of them is m.last_line (its length
     // and indentation m.last_length and m.last_indentation).
@@ -1613,7 +1651,6 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
             return k == m.last_indentation;
         return k >= chr_piece_size || k == steady;
     };
-    const merged_row_limits limits = merged_row_limits_of(s);
     // A row line within the block has fewer characters than the block, each at most four
     // columns: when the columns from the row's origin on have room for that many, every
     // run of every such line ends within the limit.
@@ -1711,15 +1748,17 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
     const int indentation = m.last_indentation;
     const std::uint8_t* const next =
         merged == 0 ? first : after_line_end(final, final_length, block_end);
-    bool across = m.runs_on_line == next && m.runs_on_block == block;
+    const bool across = m.runs_on_line == next && m.runs_on_block == block;
     if (merged > 0) {
         // The reader over the lines merged, as take_line would have taken them; when the
-        // line after them is to be read across, the last is passed over as well.
-        if (!across ||
-            !pass_lines(r, static_cast<std::size_t>(next - first), merged, indentation)) {
-            across = false;
+        // line after them is to be read across, the last is passed over as well. Their
+        // indentation passed as steady (or too deep to be checked), as it still is.
+        if (across) {
+            pass_steady_lines(r, static_cast<std::size_t>(next - first), merged, indentation);
+        } else {
             if (merged > 1)
-                pass_lines(r, static_cast<std::size_t>(final - first), merged - 1, indentation);
+                pass_steady_lines(r, static_cast<std::size_t>(final - first), merged - 1,
+                                  indentation);
             take_line(r, static_cast<std::size_t>(final_length), indentation);
         }
         r.scan_char = ' ';
@@ -1729,15 +1768,19 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
         m.last_block = block;
     }
     return across && merge_next_line_across(r, m, next, merged > 0 ? final : nullptr,
-                                            final_length);
+                                            final_length, steady, limits);
 }
 
 // merge_block_lines in one block after the other, as long as the lines go on across the
 // blocks' ends.
 void merge_following_lines(kestrine_run& run, merge_state& m)
 {
-    while (merge_block_lines(run, m)) {
-    }
+    const std::uint8_t* first = nullptr;
+    std::size_t ahead = next_line_ahead(run.reader, first);
+    // After a line merged across a block's end the reader stands at its line end, with
+    // nothing more of the line to read: only the text is to be looked at.
+    while (ahead != 0 && merge_block_lines(run, m, first, ahead))
+        ahead = text_ahead(run.reader.chr_file, first);
 }
 
 // The source's next row, when it is a whole row (read_row_item has found it).
@@ -1921,6 +1964,7 @@ void read_raster_list(kestrine_run& run)
         begin_rows(s, s.max_y);
         m.row_slot = s.cell_count;
     }
+    m.limits = merged_row_limits_of(s);
     if (!merge_rows(run, m)) {
         raster_overflow(run);
         return;
