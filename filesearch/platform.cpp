@@ -226,8 +226,9 @@ namespace {
 
 // Reads until size bytes are in or the file ends: from the file's own position, or,
 // when at is not negative, from byte at on (the file's position is then left alone).
-bool read_into(host_file f, std::int64_t at, std::uint8_t* data, std::size_t size,
-               std::size_t& got)
+// (Out of line: read_bytes_at calls it only when its first read falls short.)
+[[gnu::noinline]] bool read_into(host_file f, std::int64_t at, std::uint8_t* data,
+                                 std::size_t size, std::size_t& got)
 {
     got = 0;
     while (got < size) {
@@ -246,27 +247,6 @@ bool read_into(host_file f, std::int64_t at, std::uint8_t* data, std::size_t siz
     return true;
 }
 
-// read_into from byte at on once the first read there has given n (not all of size).
-[[gnu::noinline]] bool read_on_at(host_file f, std::uint64_t at, std::uint8_t* data,
-                                  std::size_t size, ssize_t n, std::size_t& got)
-{
-    got = 0;
-    for (;;) {
-        if (n < 0) {
-            if (errno != EINTR)
-                return false;
-        } else if (n == 0) {
-            break;
-        } else {
-            got += static_cast<std::size_t>(n);
-        }
-        if (got >= size)
-            break;
-        n = ::pread(f, data + got, size - got, static_cast<off_t>(at) + static_cast<off_t>(got));
-    }
-    return true;
-}
-
 } // namespace
 
 bool read_bytes(host_file f, std::uint8_t* data, std::size_t size, std::size_t& got)
@@ -277,17 +257,14 @@ bool read_bytes(host_file f, std::uint8_t* data, std::size_t size, std::size_t& 
 bool read_bytes_at(host_file f, std::uint64_t position, std::uint8_t* data, std::size_t size,
                    std::size_t& got)
 {
-    // Mostly all the bytes come in the first read, which is then all there is to do.
-    if (size == 0) {
-        got = 0;
-        return true;
-    }
+    // Mostly all the bytes come in the first read, which is then all there is to do;
+    // after a short or failed one they are read again from the start, the usual way.
     const ssize_t n = ::pread(f, data, size, static_cast<off_t>(position));
-    if (n > 0 && static_cast<std::size_t>(n) == size) {
+    if (n >= 0 && static_cast<std::size_t>(n) == size) {
         got = size;
         return true;
     }
-    return read_on_at(f, position, data, size, n, got);
+    return read_into(f, static_cast<std::int64_t>(position), data, size, got);
 }
 
 bool write_bytes(host_file f, const std::uint8_t* data, std::size_t size)
