@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,10 @@
 #include "pk_format.h"
 #include "raster_tables.h"
 #include "run_list.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Rows of up to 70 pixels are written as text; when more than 210 columns are left,
 // hexadecimal rows of 280 pixels (70 digits) take the place of three text strips.
@@ -228,4 +233,170 @@ inline void set_black_digits(char* digits, int x, int count)
     }
     if (!row.hex)
         pixels[row.last + 1] = '\'';
+}
+
+// ---- Rows held as bits (raster_rows): the first strip decodes each row whole, the
+// strips make their lines from the bits
+
+// Sets bits x .. x + count - 1 (count > 0) of a row of bits.
+inline void set_row_bits(std::uint64_t* bits, std::int64_t x, std::int64_t count)
+{
+    constexpr std::uint64_t ones = ~std::uint64_t{0};
+    const std::int64_t end = x + count - 1;
+    const std::int64_t first = x >> 6;
+    const std::int64_t last = end >> 6;
+    const std::uint64_t head = ones >> (x & 63);
+    const std::uint64_t tail = ones << (63 - (end & 63));
+    if (first == last) {
+        bits[first] |= head & tail;
+        return;
+    }
+    bits[first] |= head;
+    for (std::int64_t i = first + 1; i < last; ++i)
+        bits[i] = ones;
+    bits[last] |= tail;
+}
+
+// Takes the width pixels of the next row into a row of stride words, its black pixels
+// also into the union row. The runs are taken as the strips take them: the next one
+// only when a pixel beyond the run under way is needed (every run count is at least
+// 1), so the decoder ends the row where a strip's walk over the row ends it.
+inline void decode_bit_row(raster_decoder& d, std::uint64_t* bits, std::uint64_t* columns,
+                           std::int64_t width, std::int64_t stride)
+{
+    std::fill_n(bits, stride, std::uint64_t{0});
+    std::int64_t x = 0;
+    while (x < width) {
+        if (d.remainder == 0)
+            next_run(d);
+        const std::int64_t k = std::min(d.remainder, width - x);
+        if (d.black) {
+            set_row_bits(bits, x, k);
+            set_row_bits(columns, x, k);
+        }
+        d.remainder -= k;
+        x += k;
+    }
+}
+
+// The first black pixel from x on in a row of width pixels, or -1.
+inline std::int64_t first_black_bit(const std::uint64_t* bits, std::int64_t x, std::int64_t width)
+{
+    if (x >= width)
+        return -1;
+    const std::int64_t words = (width + 63) >> 6;
+    std::int64_t i = x >> 6;
+    std::uint64_t w = bits[i] & (~std::uint64_t{0} >> (x & 63));
+    while (w == 0) {
+        if (++i == words)
+            return -1;
+        w = bits[i];
+    }
+    return i * 64 + std::countl_zero(w);
+}
+
+// One row of one strip made from a row of bits: the strip's pixels, and the line they
+// are written as, laid out as row_buffer's. The line is made again only when the
+// pixels differ from those of the line held.
+struct bit_row_line {
+    static constexpr int words = (hex_strip_width + 63) / 64;
+    static constexpr int max_line_start = row_buffer::max_line_start;
+
+    bool hex = false;
+    int width = 0;      // pixels in the strip
+    int last = -1;      // the last black pixel; -1 = all white
+    int row_start = 0;  // where the row begins, after the line start
+    int text_length = 0;  // the row's text, "H" or the quotes included
+    std::uint64_t mask[words] = {};    // the strip's pixels among the words
+    std::uint64_t pixels[words] = {};  // the strip's pixels, first in the top bit
+    // Digits are made sixteen bytes (32 digits) at a time: room for 3 x 32.
+    char line[max_line_start + 1 + 3 * 32 + 1];
+};
+
+// A line for strips of the given width and form, its lines starting as the CHR file's
+// lines do when level lists are open.
+void start_bit_row_line(bit_row_line& row, int level, bool hex, int width);
+
+inline std::string_view row_text(const bit_row_line& row)
+{
+    return std::string_view(row.line + row.row_start, static_cast<std::size_t>(row.text_length));
+}
+
+inline std::string_view row_line(const bit_row_line& row)
+{
+    return std::string_view(row.line, static_cast<std::size_t>(row.row_start + row.text_length));
+}
+
+// Two hexadecimal digits for each of count bytes (count <= 48; the bytes are read in
+// pieces of sixteen, and as many digits written).
+inline void write_hex_digits(const std::uint8_t* bytes, int count, char* digits)
+{
+#if defined(__SSE2__)
+    const __m128i low_nybble = _mm_set1_epi8(15);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letter_gap = _mm_set1_epi8('A' - '9' - 1);
+    for (int j = 0; j < count; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low_nybble);
+        const __m128i low = _mm_and_si128(v, low_nybble);
+        __m128i first = _mm_unpacklo_epi8(high, low);
+        __m128i second = _mm_unpackhi_epi8(high, low);
+        first = _mm_add_epi8(_mm_add_epi8(first, zero),
+                             _mm_and_si128(_mm_cmpgt_epi8(first, nine), letter_gap));
+        second = _mm_add_epi8(_mm_add_epi8(second, zero),
+                              _mm_and_si128(_mm_cmpgt_epi8(second, nine), letter_gap));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + 2 * j), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + 2 * j + 16), second);
+    }
+#else
+    static constexpr char hex_digits[] = "0123456789ABCDEF";
+    for (int j = 0; j < count; ++j) {
+        digits[2 * j] = hex_digits[bytes[j] >> 4];
+        digits[2 * j + 1] = hex_digits[bytes[j] & 15];
+    }
+#endif
+}
+
+// The eight characters of a text row for each byte of pixels.
+struct text_pixel_table {
+    char of[256][8];
+};
+inline constexpr text_pixel_table text_pixels = [] {
+    text_pixel_table t{};
+    for (int b = 0; b < 256; ++b)
+        for (int j = 0; j < 8; ++j)
+            t.of[b][j] = (b & (128 >> j)) != 0 ? '*' : ' ';
+    return t;
+}();
+
+// A white row: no pixels held.
+inline void take_white_row(bit_row_line& row)
+{
+    std::fill_n(row.pixels, bit_row_line::words, std::uint64_t{0});
+    row.last = -1;
+}
+
+// Makes the line's text from the pixels held, at least one of them black.
+void make_bit_row_text(bit_row_line& row);
+
+// Takes the strip's pixels, from pixel x of a row of bits on, into the line; the
+// line's text is made again only when they differ from those of the line held. The
+// words read reach up to words + 1 past the strip's first: the store has them.
+inline void take_bit_row(bit_row_line& row, const std::uint64_t* bits, std::int64_t x)
+{
+    constexpr int words = bit_row_line::words;
+    const std::uint64_t* from = bits + (x >> 6);
+    const int shift = static_cast<int>(x & 63);
+    std::uint64_t pixels[words];
+    std::uint64_t differ = 0;
+    // (w >> 1) >> (63 - shift) is w >> (64 - shift), and 0 for shift 0.
+    for (int i = 0; i < words; ++i) {
+        pixels[i] = ((from[i] << shift) | ((from[i + 1] >> 1) >> (63 - shift))) & row.mask[i];
+        differ |= pixels[i] ^ row.pixels[i];
+    }
+    if (differ == 0)
+        return;
+    std::copy_n(pixels, words, row.pixels);
+    make_bit_row_text(row);
 }

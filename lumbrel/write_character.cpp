@@ -97,6 +97,137 @@ strip_result write_strip(lumbrel_run& run, const raster_geometry& g, std::int64_
     return result;
 }
 
+// ---- Rasters held as rows of bits (raster_rows)
+
+// A RASTER list being written from rows of bits.
+struct bit_strip {
+    std::int64_t left = 0;
+    bool open = false;
+    std::int64_t blank = 0;  // white rows waiting to be written
+    bit_row_line row;
+};
+
+// The strip from column left: its form and width as write_strip gives them.
+void start_bit_strip(bit_strip& s, const chr_writer& chr, const raster_geometry& g,
+                     std::int64_t left)
+{
+    const bool hex = g.x1 - left > widest_text_rest;
+    const std::int64_t right = std::min(left + (hex ? hex_strip_width : text_strip_width), g.x1);
+    s.left = left;
+    s.open = false;
+    s.blank = 0;
+    start_bit_row_line(s.row, chr.chr_level + 1, hex, static_cast<int>(right - left));
+}
+
+// The rows of y down, rows of them, showing the line held: written as write_strip
+// writes a step of rows alike.
+[[gnu::always_inline]] inline void put_bit_rows(chr_writer& chr, bit_strip& s, std::int64_t y, std::int64_t rows)
+{
+    const bit_row_line& row = s.row;
+    if (row.last >= 0 && !s.open) {
+        chr_open(chr, "RASTER");
+        chr_decimal(chr, s.left);
+        chr_decimal(chr, y);
+        s.open = true;
+        s.blank = 0;
+    }
+    if (!s.open)
+        return;
+    if (row.last < 0) {
+        s.blank += rows;
+        return;
+    }
+    for (std::int64_t k = 0; k < rows; ++k) {
+        if (s.blank == 0) {
+            write_text(chr.file, row_line(row));  // a new line and the row
+            continue;
+        }
+        chr_new_line(chr);
+        if (s.blank == 1) {
+            chr_text(chr, row.hex ? "H00" : "''");
+            chr_new_line(chr);
+        } else {
+            chr_open(chr, "SKIP");
+            chr_decimal(chr, s.blank);
+            chr_close(chr);
+        }
+        s.blank = 0;
+        write_text(chr.file, row_text(row));
+    }
+}
+
+// The whole raster through the rows of bits: the first strip decodes every row whole
+// into the store and writes its own columns as it goes, so that a fault in the raster
+// stops the run with the same rows written as write_strip would have; the further
+// strips are made from the store. The store has room for the raster.
+raster_end write_bit_strips(lumbrel_run& run, const raster_geometry& g, raster_decoder d,
+                            std::int64_t stride)
+{
+    chr_writer& chr = run.chr;
+    raster_rows& store = run.rows;
+    const std::int64_t row_width = g.x1 - g.x0;
+    std::uint64_t* const columns = store.bits.get();
+    std::fill_n(columns, stride, std::uint64_t{0});
+    raster_step* const steps = store.steps.get();
+    std::int64_t step_count = 0;
+    std::int32_t decoded = 0;
+
+    bit_strip s;
+    start_bit_strip(s, chr, g, g.x0);
+    std::int64_t y = g.top_y;
+    std::int64_t rows_left = g.h;
+    while (rows_left > 0) {
+        std::int64_t rows = 1;
+        if (d.repeat_count > 0) {
+            // Copies of the row just decoded, which is the last step.
+            rows = std::min<std::int64_t>(d.repeat_count, rows_left);
+            d.repeat_count -= static_cast<std::int32_t>(rows);
+            steps[step_count - 1].rows += rows;
+        } else if (!d.black && d.remainder >= row_width) {
+            rows = std::min(d.remainder / row_width, rows_left);
+            d.remainder -= rows * row_width;
+            take_white_row(s.row);
+            steps[step_count++] = raster_step{rows, -1};
+        } else {
+            const std::uint64_t* bits = columns + (decoded + 1) * stride;
+            decode_bit_row(d, columns + (decoded + 1) * stride, columns, row_width, stride);
+            take_bit_row(s.row, bits, 0);
+            steps[step_count++] = raster_step{1, decoded++};
+        }
+        put_bit_rows(chr, s, y, rows);
+        y -= rows;
+        rows_left -= rows;
+    }
+    if (s.open)
+        chr_close(chr);
+    raster_end last;
+    last.position = d.position;
+    last.repeat_count = d.repeat_count;
+
+    // The further strips, each from the leftmost black column right of the last.
+    std::int64_t right = s.row.width;  // from x0
+    for (;;) {
+        const std::int64_t next = first_black_bit(columns, right, row_width);
+        if (next < 0)
+            break;
+        start_bit_strip(s, chr, g, g.x0 + next);
+        y = g.top_y;
+        for (std::int64_t i = 0; i < step_count; ++i) {
+            const raster_step step = steps[i];
+            if (step.row < 0)
+                take_white_row(s.row);
+            else
+                take_bit_row(s.row, columns + (step.row + 1) * stride, next);
+            put_bit_rows(chr, s, y, step.rows);
+            y -= step.rows;
+        }
+        if (s.open)
+            chr_close(chr);
+        right = next + s.row.width;
+    }
+    return last;
+}
+
 } // namespace
 
 void write_char_metrics(lumbrel_run& run, const char_metrics& m)
@@ -155,6 +286,10 @@ raster_end write_raster(lumbrel_run& run, const pk_char_header& header, std::int
     // the others take the same runs again. Where the first stopped tells whether the
     // packet holds more than its raster.
     const raster_decoder fresh = start_raster(run, header.flag, start, end);
+    // A row of bits has a white word after its last pixel.
+    const std::int64_t stride = (g.x1 - g.x0) / 64 + 2;
+    if (g.x1 > g.x0 && reserve_raster_rows(run.rows, g.h, stride))
+        return write_bit_strips(run, g, fresh, stride);
     raster_end last;
     last.position = start;
     bool first = true;
