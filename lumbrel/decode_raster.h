@@ -257,14 +257,27 @@ inline void set_row_bits(std::uint64_t* bits, std::int64_t x, std::int64_t count
     bits[last] |= tail;
 }
 
+// A row's black stretches as their ends, in order: black from at[0] up to at[1] - 1,
+// from at[2] up to at[3] - 1, and so on. A row of more stretches than are kept is
+// marked as too many and compared with no other.
+struct row_ends {
+    static constexpr int most = 64;
+    int count = 0;
+    bool too_many = false;
+    std::int64_t at[most];
+};
+
 // Takes the width pixels of the next row into a row of stride words, its black pixels
-// also into the union row. The runs are taken as the strips take them: the next one
-// only when a pixel beyond the run under way is needed (every run count is at least
-// 1), so the decoder ends the row where a strip's walk over the row ends it.
+// also into the union row, their stretches into ends. The runs are taken as the strips
+// take them: the next one only when a pixel beyond the run under way is needed (every
+// run count is at least 1), so the decoder ends the row where a strip's walk over the
+// row ends it.
 inline void decode_bit_row(raster_decoder& d, std::uint64_t* bits, std::uint64_t* columns,
-                           std::int64_t width, std::int64_t stride)
+                           std::int64_t width, std::int64_t stride, row_ends& ends)
 {
     std::fill_n(bits, stride, std::uint64_t{0});
+    ends.count = 0;
+    ends.too_many = false;
     std::int64_t x = 0;
     while (x < width) {
         if (d.remainder == 0)
@@ -273,10 +286,40 @@ inline void decode_bit_row(raster_decoder& d, std::uint64_t* bits, std::uint64_t
         if (d.black) {
             set_row_bits(bits, x, k);
             set_row_bits(columns, x, k);
+            // A bit map's black run may go on in the next byte's first run.
+            if (ends.count > 0 && ends.at[ends.count - 1] == x) {
+                ends.at[ends.count - 1] = x + k;
+            } else if (ends.count < row_ends::most) {
+                ends.at[ends.count] = x;
+                ends.at[ends.count + 1] = x + k;
+                ends.count += 2;
+            } else {
+                ends.too_many = true;
+            }
         }
         d.remainder -= k;
         x += k;
     }
+}
+
+// The blocks of 2^shift columns (block j bit j) outside which two rows are the same.
+// With as many stretch ends in both, a pixel before or from both i-th ends alike is
+// past as many ends of either row, so it has the same colour in both: the rows
+// differ only between the i-th ends where these differ. Otherwise every block.
+inline std::uint64_t changed_blocks(const row_ends& a, const row_ends& b, int shift)
+{
+    constexpr std::uint64_t ones = ~std::uint64_t{0};
+    if (a.count != b.count || a.too_many || b.too_many)
+        return ones;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < a.count; ++i) {
+        if (a.at[i] == b.at[i])
+            continue;
+        const std::int64_t from = std::min(a.at[i], b.at[i]);
+        const std::int64_t to = std::max(a.at[i], b.at[i]) - 1;
+        blocks |= (ones << (from >> shift)) & (ones >> (63 - (to >> shift)));
+    }
+    return blocks;
 }
 
 // The first black pixel from x on in a row of width pixels, or -1.

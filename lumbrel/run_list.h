@@ -36,6 +36,9 @@ inline constexpr std::size_t raster_words_after = 8;
 struct raster_step {
     std::int64_t rows = 0;  // rows alike
     std::int32_t row = 0;   // the decoded row they show, or -1 for white rows
+    // The blocks of columns (as raster_rows' block_shift gives them) in which the row
+    // differs from the rows of the step before; a strip outside them shows the same.
+    std::uint64_t changed = 0;
 };
 
 struct raster_rows {

@@ -99,6 +99,11 @@ strip_result write_strip(lumbrel_run& run, const raster_geometry& g, std::int64_
 
 // ---- Rasters held as rows of bits (raster_rows)
 
+// A raster is held as rows of bits only when it is wider than three hexadecimal strips:
+// a narrower one has too few strips to make up for decoding whole rows into bits, and
+// its strips go through the runs.
+constexpr std::int64_t least_bit_row_width = 3 * hex_strip_width;
+
 // A RASTER list being written from rows of bits.
 struct bit_strip {
     std::int64_t left = 0;
@@ -117,6 +122,15 @@ void start_bit_strip(bit_strip& s, const chr_writer& chr, const raster_geometry&
     s.open = false;
     s.blank = 0;
     start_bit_row_line(s.row, chr.chr_level + 1, hex, static_cast<int>(right - left));
+}
+
+// The blocks of 2^shift columns that the strip covers (columns counted from x0).
+std::uint64_t blocks_of(const bit_strip& s, std::int64_t x0, int shift)
+{
+    constexpr std::uint64_t ones = ~std::uint64_t{0};
+    const std::int64_t first = s.left - x0;
+    const std::int64_t last = first + s.row.width - 1;
+    return (ones << (first >> shift)) & (ones >> (63 - (last >> shift)));
 }
 
 // The rows of y down, rows of them, showing the line held: written as write_strip
@@ -172,8 +186,16 @@ raster_end write_bit_strips(lumbrel_run& run, const raster_geometry& g, raster_d
     std::int64_t step_count = 0;
     std::int32_t decoded = 0;
 
+    // Columns in 64 blocks at most, for telling which strips a row changes.
+    int block_shift = 0;
+    while ((row_width - 1) >> block_shift >= 64)
+        ++block_shift;
+    row_ends ends[2];  // the row just decoded and the one of the step before
+    int held = 0;      // ends[held]: the step before (no ends: white)
+
     bit_strip s;
     start_bit_strip(s, chr, g, g.x0);
+    std::uint64_t strip_blocks = blocks_of(s, g.x0, block_shift);
     std::int64_t y = g.top_y;
     std::int64_t rows_left = g.h;
     while (rows_left > 0) {
@@ -187,12 +209,18 @@ raster_end write_bit_strips(lumbrel_run& run, const raster_geometry& g, raster_d
             rows = std::min(d.remainder / row_width, rows_left);
             d.remainder -= rows * row_width;
             take_white_row(s.row);
-            steps[step_count++] = raster_step{rows, -1};
+            steps[step_count++] = raster_step{rows, -1, ~std::uint64_t{0}};
+            ends[held].count = 0;
+            ends[held].too_many = false;
         } else {
             const std::uint64_t* bits = columns + (decoded + 1) * stride;
-            decode_bit_row(d, columns + (decoded + 1) * stride, columns, row_width, stride);
-            take_bit_row(s.row, bits, 0);
-            steps[step_count++] = raster_step{1, decoded++};
+            row_ends& now = ends[1 - held];
+            decode_bit_row(d, columns + (decoded + 1) * stride, columns, row_width, stride, now);
+            const std::uint64_t changed = changed_blocks(ends[held], now, block_shift);
+            held = 1 - held;
+            if ((changed & strip_blocks) != 0)
+                take_bit_row(s.row, bits, 0);
+            steps[step_count++] = raster_step{1, decoded++, changed};
         }
         put_bit_rows(chr, s, y, rows);
         y -= rows;
@@ -211,12 +239,13 @@ raster_end write_bit_strips(lumbrel_run& run, const raster_geometry& g, raster_d
         if (next < 0)
             break;
         start_bit_strip(s, chr, g, g.x0 + next);
+        strip_blocks = blocks_of(s, g.x0, block_shift);
         y = g.top_y;
         for (std::int64_t i = 0; i < step_count; ++i) {
             const raster_step step = steps[i];
             if (step.row < 0)
                 take_white_row(s.row);
-            else
+            else if ((step.changed & strip_blocks) != 0)
                 take_bit_row(s.row, columns + (step.row + 1) * stride, next);
             put_bit_rows(chr, s, y, step.rows);
             y -= step.rows;
@@ -288,7 +317,7 @@ raster_end write_raster(lumbrel_run& run, const pk_char_header& header, std::int
     const raster_decoder fresh = start_raster(run, header.flag, start, end);
     // A row of bits has a white word after its last pixel.
     const std::int64_t stride = (g.x1 - g.x0) / 64 + 2;
-    if (g.x1 > g.x0 && reserve_raster_rows(run.rows, g.h, stride))
+    if (g.x1 - g.x0 > least_bit_row_width && reserve_raster_rows(run.rows, g.h, stride))
         return write_bit_strips(run, g, fresh, stride);
     raster_end last;
     last.position = start;
