@@ -102,11 +102,7 @@ void start_bit_row_line(bit_row_line& row, int level, bool hex, int width)
     row.width = width;
     row.last = -1;
     row.text_length = 0;
-    for (int i = 0; i < bit_row_line::words; ++i) {
-        const int pixels = std::clamp(width - 64 * i, 0, 64);
-        row.mask[i] = pixels == 0 ? 0 : ~std::uint64_t{0} << (64 - pixels);
-        row.pixels[i] = 0;
-    }
+    std::fill_n(row.pixels, bit_row_line::words, std::uint64_t{0});
 }
 
 void make_bit_row_text(bit_row_line& row)

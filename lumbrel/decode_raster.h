@@ -235,10 +235,11 @@ inline void set_black_digits(char* digits, int x, int count)
         pixels[row.last + 1] = '\'';
 }
 
-// ---- Rows held as bits (raster_rows): the first strip decodes each row whole, the
-// strips make their lines from the bits
+// ---- Wide rasters held as their rows' black stretches (raster_rows): the first strip
+// decodes each row whole, the further strips make their lines from the stretches
 
-// Sets bits x .. x + count - 1 (count > 0) of a row of bits.
+// Sets bits x .. x + count - 1 (count > 0) of a row of bits, its first pixel in the
+// top bit of the first word.
 inline void set_row_bits(std::uint64_t* bits, std::int64_t x, std::int64_t count)
 {
     constexpr std::uint64_t ones = ~std::uint64_t{0};
@@ -257,69 +258,80 @@ inline void set_row_bits(std::uint64_t* bits, std::int64_t x, std::int64_t count
     bits[last] |= tail;
 }
 
-// A row's black stretches as their ends, in order: black from at[0] up to at[1] - 1,
-// from at[2] up to at[3] - 1, and so on. A row of more stretches than are kept is
-// marked as too many and compared with no other.
-struct row_ends {
-    static constexpr int most = 64;
-    int count = 0;
-    bool too_many = false;
-    std::int64_t at[most];
-};
-
-// Takes the width pixels of the next row into a row of stride words, its black pixels
-// also into the union row, their stretches into ends. The runs are taken as the strips
-// take them: the next one only when a pixel beyond the run under way is needed (every
-// run count is at least 1), so the decoder ends the row where a strip's walk over the
-// row ends it.
-inline void decode_bit_row(raster_decoder& d, std::uint64_t* bits, std::uint64_t* columns,
-                           std::int64_t width, std::int64_t stride, row_ends& ends)
+// Takes the next row whole, its width pixels. The runs are taken as a strip's walk
+// over the row takes them: the next one only when a pixel beyond the run under way is
+// needed (every run count is at least 1), so the decoder ends the row where the strips
+// end it. The pixels of columns 0 .. strip - 1 go into pixels (zeroed before), every
+// black pixel into the row of columns, and the row's black stretches into ends from
+// count on, as long as they fit below room. False when they do not: the rest of the
+// row is taken all the same.
+inline bool decode_stretch_row(raster_decoder& d, std::int64_t width, std::int64_t strip,
+                               std::uint64_t* pixels, std::uint64_t* columns,
+                               std::int32_t* ends, std::int32_t& count, std::int32_t room)
 {
-    std::fill_n(bits, stride, std::uint64_t{0});
-    ends.count = 0;
-    ends.too_many = false;
+    const std::int32_t row_from = count;
+    bool kept = true;
     std::int64_t x = 0;
     while (x < width) {
         if (d.remainder == 0)
             next_run(d);
         const std::int64_t k = std::min(d.remainder, width - x);
         if (d.black) {
-            set_row_bits(bits, x, k);
+            if (x < strip)
+                set_row_bits(pixels, x, std::min(k, strip - x));
             set_row_bits(columns, x, k);
             // A bit map's black run may go on in the next byte's first run.
-            if (ends.count > 0 && ends.at[ends.count - 1] == x) {
-                ends.at[ends.count - 1] = x + k;
-            } else if (ends.count < row_ends::most) {
-                ends.at[ends.count] = x;
-                ends.at[ends.count + 1] = x + k;
-                ends.count += 2;
+            if (count > row_from && ends[count - 1] == x) {
+                ends[count - 1] = static_cast<std::int32_t>(x + k);
+            } else if (count + 2 <= room) {
+                ends[count] = static_cast<std::int32_t>(x);
+                ends[count + 1] = static_cast<std::int32_t>(x + k);
+                count += 2;
             } else {
-                ends.too_many = true;
+                kept = false;
             }
         }
         d.remainder -= k;
         x += k;
     }
+    return kept;
 }
 
-// The blocks of 2^shift columns (block j bit j) outside which two rows are the same.
-// With as many stretch ends in both, a pixel before or from both i-th ends alike is
-// past as many ends of either row, so it has the same colour in both: the rows
-// differ only between the i-th ends where these differ. Otherwise every block.
-inline std::uint64_t changed_blocks(const row_ends& a, const row_ends& b, int shift)
+// The blocks of 2^shift columns (block j bit j) outside which the rows of stretch ends
+// a[0 .. a_count - 1] and b[0 .. b_count - 1] are the same. A row's ends go up, so a
+// pixel's colour is told by how many of them are at or left of it. With as many ends
+// in both, a pixel left of both i-th ends or at or right of both is past as many ends
+// of either row: the rows differ only between the i-th ends where these differ.
+// Otherwise every block.
+inline std::uint64_t changed_blocks(const std::int32_t* a, std::int32_t a_count,
+                                    const std::int32_t* b, std::int32_t b_count, int shift)
 {
     constexpr std::uint64_t ones = ~std::uint64_t{0};
-    if (a.count != b.count || a.too_many || b.too_many)
+    if (a_count != b_count)
         return ones;
     std::uint64_t blocks = 0;
-    for (int i = 0; i < a.count; ++i) {
-        if (a.at[i] == b.at[i])
+    for (std::int32_t i = 0; i < a_count; ++i) {
+        if (a[i] == b[i])
             continue;
-        const std::int64_t from = std::min(a.at[i], b.at[i]);
-        const std::int64_t to = std::max(a.at[i], b.at[i]) - 1;
+        const std::int32_t from = std::min(a[i], b[i]);
+        const std::int32_t to = std::max(a[i], b[i]) - 1;
         blocks |= (ones << (from >> shift)) & (ones >> (63 - (to >> shift)));
     }
     return blocks;
+}
+
+// The pixels of columns left .. left + width - 1 of a row held as stretch ends
+// ends[from .. to - 1], none of them ending at or left of left, into pixels (zeroed
+// before).
+inline void stretch_pixels(const std::int32_t* ends, std::int32_t from, std::int32_t to,
+                           std::int64_t left, std::int64_t width, std::uint64_t* pixels)
+{
+    const std::int64_t right = left + width;
+    for (std::int32_t j = from; j < to && ends[j] < right; j += 2) {
+        const std::int64_t a = std::max<std::int64_t>(ends[j], left);
+        const std::int64_t b = std::min<std::int64_t>(ends[j + 1], right);
+        set_row_bits(pixels, a - left, b - a);
+    }
 }
 
 // The first black pixel from x on in a row of width pixels, or -1.
@@ -338,9 +350,9 @@ inline std::int64_t first_black_bit(const std::uint64_t* bits, std::int64_t x, s
     return i * 64 + std::countl_zero(w);
 }
 
-// One row of one strip made from a row of bits: the strip's pixels, and the line they
-// are written as, laid out as row_buffer's. The line is made again only when the
-// pixels differ from those of the line held.
+// One row of one strip made from the row's pixels, and the line they are written as,
+// laid out as row_buffer's. The line is made again only when the pixels differ from
+// those of the line held.
 struct bit_row_line {
     static constexpr int words = (hex_strip_width + 63) / 64;
     static constexpr int max_line_start = row_buffer::max_line_start;
@@ -350,7 +362,6 @@ struct bit_row_line {
     int last = -1;      // the last black pixel; -1 = all white
     int row_start = 0;  // where the row begins, after the line start
     int text_length = 0;  // the row's text, "H" or the quotes included
-    std::uint64_t mask[words] = {};    // the strip's pixels among the words
     std::uint64_t pixels[words] = {};  // the strip's pixels, first in the top bit
     // Digits are made sixteen bytes (32 digits) at a time: room for 3 x 32.
     char line[max_line_start + 1 + 3 * 32 + 1];
@@ -413,33 +424,18 @@ inline constexpr text_pixel_table text_pixels = [] {
     return t;
 }();
 
-// A white row: no pixels held.
-inline void take_white_row(bit_row_line& row)
-{
-    std::fill_n(row.pixels, bit_row_line::words, std::uint64_t{0});
-    row.last = -1;
-}
-
-// Makes the line's text from the pixels held, at least one of them black.
+// Makes the line's text from the pixels held (last = -1 when all are white).
 void make_bit_row_text(bit_row_line& row);
 
-// Takes the strip's pixels, from pixel x of a row of bits on, into the line; the
-// line's text is made again only when they differ from those of the line held. The
-// words read reach up to words + 1 past the strip's first: the store has them.
-inline void take_bit_row(bit_row_line& row, const std::uint64_t* bits, std::int64_t x)
+// Takes a row's pixels in the strip into the line; its text is made again only when
+// they differ from those of the line held.
+inline void take_row_pixels(bit_row_line& row, const std::uint64_t* pixels)
 {
-    constexpr int words = bit_row_line::words;
-    const std::uint64_t* from = bits + (x >> 6);
-    const int shift = static_cast<int>(x & 63);
-    std::uint64_t pixels[words];
     std::uint64_t differ = 0;
-    // (w >> 1) >> (63 - shift) is w >> (64 - shift), and 0 for shift 0.
-    for (int i = 0; i < words; ++i) {
-        pixels[i] = ((from[i] << shift) | ((from[i + 1] >> 1) >> (63 - shift))) & row.mask[i];
+    for (int i = 0; i < bit_row_line::words; ++i)
         differ |= pixels[i] ^ row.pixels[i];
-    }
     if (differ == 0)
         return;
-    std::copy_n(pixels, words, row.pixels);
+    std::copy_n(pixels, bit_row_line::words, row.pixels);
     make_bit_row_text(row);
 }

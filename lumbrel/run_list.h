@@ -22,33 +22,41 @@ struct run_list {
 // Takes the list's entries; false when there is not enough memory.
 bool allocate_run_list(run_list& list);
 
-// The raster being written as rows of bits, when it is small enough to be held: the
-// first strip decodes every row whole into it, and the further strips take their
-// columns from there instead of going through the runs again. A row is stride words,
-// its first pixel in the top bit of the first word, with at least one white word after
-// its last pixel; the first row of the store is the union of the rows (the columns
-// with a black pixel). A strip's row is read a whole hex strip wide, so words past the
-// last row are there too. The steps are the rows as the first strip took them: a row that
-// was decoded with the copies its repeat count made, or white rows taken at once.
-inline constexpr std::size_t max_raster_words = std::size_t{1} << 22;
-inline constexpr std::size_t raster_words_after = 8;
+// A wide raster being written as its rows' black stretches: the first strip decodes
+// every row whole into the store, and the further strips make their columns from the
+// stretches instead of going through the runs again. The store grows with the runs (a
+// stretch for every black run a row shows, a step for every row decoded or block of
+// white rows) and has a fixed room of 256 KB: about twice what the widest characters
+// of a 10 point font at 24000 dpi need, and small beside the rest of the program. Its
+// arrays are taken once, when the first wide raster comes, and not cleared, so only
+// the part used is memory in use. A raster whose stretches or steps do not fit has its
+// further strips go through its runs, as a narrow raster's do; one wider than the row
+// of columns holds goes through its runs for every strip.
+inline constexpr std::int32_t max_stretch_ends = 32768;  // two per stretch
+inline constexpr std::int32_t max_raster_steps = 5120;
+inline constexpr std::int64_t max_stretch_row_width = 65536;
+inline constexpr std::int64_t stretch_column_words = max_stretch_row_width / 64 + 1;
 
+// Rows alike as the first strip took them: a decoded row with the copies its repeat
+// count made, or white rows taken at once (no stretches). Its stretches are ends[from
+// .. to - 1] of the store, in pairs: black from one end up to the next, minus one. A
+// further strip moves from past the stretches that end left of it, which no strip
+// further right needs.
 struct raster_step {
-    std::int64_t rows = 0;  // rows alike
-    std::int32_t row = 0;   // the decoded row they show, or -1 for white rows
-    // The blocks of columns (as raster_rows' block_shift gives them) in which the row
-    // differs from the rows of the step before; a strip outside them shows the same.
-    std::uint64_t changed = 0;
+    std::int32_t rows;
+    std::int32_t from;
+    std::int32_t to;
+    // The blocks of columns (the raster's width in 64 blocks at most) in which the row
+    // may differ from the rows of the step before; a strip outside them shows the same.
+    std::uint64_t changed;
 };
 
 struct raster_rows {
-    std::unique_ptr<std::uint64_t[]> bits;  // grown as characters need, at most
-    std::size_t bit_words = 0;              //   max_raster_words
-    std::unique_ptr<raster_step[]> steps;
-    std::size_t step_count = 0;  // room for steps
+    std::unique_ptr<std::int32_t[]> ends;      // max_stretch_ends
+    std::unique_ptr<raster_step[]> steps;      // max_raster_steps
+    std::unique_ptr<std::uint64_t[]> columns;  // a bit for every column with a black pixel
 };
 
-// Makes room for a raster of height rows of stride words each (and the union row);
-// false when it is too large to be held or there is not enough memory, and the
-// raster goes through its runs for every strip.
-bool reserve_raster_rows(raster_rows& store, std::int64_t height, std::int64_t stride);
+// Takes the store's arrays if it has none yet; false when there is not enough memory,
+// and the raster goes through its runs for every strip.
+bool allocate_raster_rows(raster_rows& store);
