@@ -91,3 +91,44 @@ void start_row_buffer(row_buffer& row, int level, bool hex, int width)
     row.width = width;
     row.last = -1;
 }
+
+void start_bit_row_line(bit_row_line& row, int level, bool hex, int width)
+{
+    const std::string_view start = chr_line_start(level);
+    std::memcpy(row.line, start.data(), start.size());
+    row.row_start = static_cast<int>(start.size());
+    row.line[row.row_start] = hex ? 'H' : '\'';
+    row.hex = hex;
+    row.width = width;
+    row.last = -1;
+    row.text_length = 0;
+    std::fill_n(row.pixels, bit_row_line::words, std::uint64_t{0});
+}
+
+void make_bit_row_text(bit_row_line& row)
+{
+    int i = bit_row_line::words - 1;
+    while (i >= 0 && row.pixels[i] == 0)
+        --i;
+    if (i < 0) {
+        row.last = -1;
+        return;
+    }
+    row.last = i * 64 + 63 - std::countr_zero(row.pixels[i]);
+
+    std::uint8_t bytes[48] = {};
+    for (int w = 0; w <= i; ++w)
+        for (int b = 0; b < 8; ++b)
+            bytes[8 * w + b] = static_cast<std::uint8_t>(row.pixels[w] >> (56 - 8 * b));
+    char* text = row.line + row.row_start + 1;
+    const int byte_count = (row.last >> 3) + 1;
+    if (row.hex) {
+        write_hex_digits(bytes, byte_count, text);
+        row.text_length = 1 + 2 * byte_count;
+        return;
+    }
+    for (int j = 0; j < byte_count; ++j)
+        std::memcpy(text + 8 * j, text_pixels.of[bytes[j]], 8);
+    text[row.last + 1] = '\'';
+    row.text_length = 1 + (row.last + 1) + 1;
+}

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,10 @@
 #include "pk_format.h"
 #include "raster_tables.h"
 #include "run_list.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Rows of up to 70 pixels are written as text; when more than 210 columns are left,
 // hexadecimal rows of 280 pixels (70 digits) take the place of three text strips.
@@ -228,4 +233,209 @@ inline void set_black_digits(char* digits, int x, int count)
     }
     if (!row.hex)
         pixels[row.last + 1] = '\'';
+}
+
+// ---- Wide rasters held as their rows' black stretches (raster_rows): the first strip
+// decodes each row whole, the further strips make their lines from the stretches
+
+// Sets bits x .. x + count - 1 (count > 0) of a row of bits, its first pixel in the
+// top bit of the first word.
+inline void set_row_bits(std::uint64_t* bits, std::int64_t x, std::int64_t count)
+{
+    constexpr std::uint64_t ones = ~std::uint64_t{0};
+    const std::int64_t end = x + count - 1;
+    const std::int64_t first = x >> 6;
+    const std::int64_t last = end >> 6;
+    const std::uint64_t head = ones >> (x & 63);
+    const std::uint64_t tail = ones << (63 - (end & 63));
+    if (first == last) {
+        bits[first] |= head & tail;
+        return;
+    }
+    bits[first] |= head;
+    for (std::int64_t i = first + 1; i < last; ++i)
+        bits[i] = ones;
+    bits[last] |= tail;
+}
+
+// Takes the next row whole, its width pixels. The runs are taken as a strip's walk
+// over the row takes them: the next one only when a pixel beyond the run under way is
+// needed (every run count is at least 1), so the decoder ends the row where the strips
+// end it. The pixels of columns 0 .. strip - 1 go into pixels (zeroed before), every
+// black pixel into the row of columns, and the row's black stretches into ends from
+// count on, as long as they fit below room. False when they do not: the rest of the
+// row is taken all the same.
+inline bool decode_stretch_row(raster_decoder& d, std::int64_t width, std::int64_t strip,
+                               std::uint64_t* pixels, std::uint64_t* columns,
+                               std::int32_t* ends, std::int32_t& count, std::int32_t room)
+{
+    const std::int32_t row_from = count;
+    bool kept = true;
+    std::int64_t x = 0;
+    while (x < width) {
+        if (d.remainder == 0)
+            next_run(d);
+        const std::int64_t k = std::min(d.remainder, width - x);
+        if (d.black) {
+            if (x < strip)
+                set_row_bits(pixels, x, std::min(k, strip - x));
+            set_row_bits(columns, x, k);
+            // A bit map's black run may go on in the next byte's first run.
+            if (count > row_from && ends[count - 1] == x) {
+                ends[count - 1] = static_cast<std::int32_t>(x + k);
+            } else if (count + 2 <= room) {
+                ends[count] = static_cast<std::int32_t>(x);
+                ends[count + 1] = static_cast<std::int32_t>(x + k);
+                count += 2;
+            } else {
+                kept = false;
+            }
+        }
+        d.remainder -= k;
+        x += k;
+    }
+    return kept;
+}
+
+// The blocks of 2^shift columns (block j bit j) outside which the rows of stretch ends
+// a[0 .. a_count - 1] and b[0 .. b_count - 1] are the same. A row's ends go up, so a
+// pixel's colour is told by how many of them are at or left of it. With as many ends
+// in both, a pixel left of both i-th ends or at or right of both is past as many ends
+// of either row: the rows differ only between the i-th ends where these differ.
+// Otherwise every block.
+inline std::uint64_t changed_blocks(const std::int32_t* a, std::int32_t a_count,
+                                    const std::int32_t* b, std::int32_t b_count, int shift)
+{
+    constexpr std::uint64_t ones = ~std::uint64_t{0};
+    if (a_count != b_count)
+        return ones;
+    std::uint64_t blocks = 0;
+    for (std::int32_t i = 0; i < a_count; ++i) {
+        if (a[i] == b[i])
+            continue;
+        const std::int32_t from = std::min(a[i], b[i]);
+        const std::int32_t to = std::max(a[i], b[i]) - 1;
+        blocks |= (ones << (from >> shift)) & (ones >> (63 - (to >> shift)));
+    }
+    return blocks;
+}
+
+// The pixels of columns left .. left + width - 1 of a row held as stretch ends
+// ends[from .. to - 1], none of them ending at or left of left, into pixels (zeroed
+// before).
+inline void stretch_pixels(const std::int32_t* ends, std::int32_t from, std::int32_t to,
+                           std::int64_t left, std::int64_t width, std::uint64_t* pixels)
+{
+    const std::int64_t right = left + width;
+    for (std::int32_t j = from; j < to && ends[j] < right; j += 2) {
+        const std::int64_t a = std::max<std::int64_t>(ends[j], left);
+        const std::int64_t b = std::min<std::int64_t>(ends[j + 1], right);
+        set_row_bits(pixels, a - left, b - a);
+    }
+}
+
+// The first black pixel from x on in a row of width pixels, or -1.
+inline std::int64_t first_black_bit(const std::uint64_t* bits, std::int64_t x, std::int64_t width)
+{
+    if (x >= width)
+        return -1;
+    const std::int64_t words = (width + 63) >> 6;
+    std::int64_t i = x >> 6;
+    std::uint64_t w = bits[i] & (~std::uint64_t{0} >> (x & 63));
+    while (w == 0) {
+        if (++i == words)
+            return -1;
+        w = bits[i];
+    }
+    return i * 64 + std::countl_zero(w);
+}
+
+// One row of one strip made from the row's pixels, and the line they are written as,
+// laid out as row_buffer's. The line is made again only when the pixels differ from
+// those of the line held.
+struct bit_row_line {
+    static constexpr int words = (hex_strip_width + 63) / 64;
+    static constexpr int max_line_start = row_buffer::max_line_start;
+
+    bool hex = false;
+    int width = 0;      // pixels in the strip
+    int last = -1;      // the last black pixel; -1 = all white
+    int row_start = 0;  // where the row begins, after the line start
+    int text_length = 0;  // the row's text, "H" or the quotes included
+    std::uint64_t pixels[words] = {};  // the strip's pixels, first in the top bit
+    // Digits are made sixteen bytes (32 digits) at a time: room for 3 x 32.
+    char line[max_line_start + 1 + 3 * 32 + 1];
+};
+
+// A line for strips of the given width and form, its lines starting as the CHR file's
+// lines do when level lists are open.
+void start_bit_row_line(bit_row_line& row, int level, bool hex, int width);
+
+inline std::string_view row_text(const bit_row_line& row)
+{
+    return std::string_view(row.line + row.row_start, static_cast<std::size_t>(row.text_length));
+}
+
+inline std::string_view row_line(const bit_row_line& row)
+{
+    return std::string_view(row.line, static_cast<std::size_t>(row.row_start + row.text_length));
+}
+
+// Two hexadecimal digits for each of count bytes (count <= 48; the bytes are read in
+// pieces of sixteen, and as many digits written).
+inline void write_hex_digits(const std::uint8_t* bytes, int count, char* digits)
+{
+#if defined(__SSE2__)
+    const __m128i low_nybble = _mm_set1_epi8(15);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letter_gap = _mm_set1_epi8('A' - '9' - 1);
+    for (int j = 0; j < count; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low_nybble);
+        const __m128i low = _mm_and_si128(v, low_nybble);
+        __m128i first = _mm_unpacklo_epi8(high, low);
+        __m128i second = _mm_unpackhi_epi8(high, low);
+        first = _mm_add_epi8(_mm_add_epi8(first, zero),
+                             _mm_and_si128(_mm_cmpgt_epi8(first, nine), letter_gap));
+        second = _mm_add_epi8(_mm_add_epi8(second, zero),
+                              _mm_and_si128(_mm_cmpgt_epi8(second, nine), letter_gap));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + 2 * j), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + 2 * j + 16), second);
+    }
+#else
+    static constexpr char hex_digits[] = "0123456789ABCDEF";
+    for (int j = 0; j < count; ++j) {
+        digits[2 * j] = hex_digits[bytes[j] >> 4];
+        digits[2 * j + 1] = hex_digits[bytes[j] & 15];
+    }
+#endif
+}
+
+// The eight characters of a text row for each byte of pixels.
+struct text_pixel_table {
+    char of[256][8];
+};
+inline constexpr text_pixel_table text_pixels = [] {
+    text_pixel_table t{};
+    for (int b = 0; b < 256; ++b)
+        for (int j = 0; j < 8; ++j)
+            t.of[b][j] = (b & (128 >> j)) != 0 ? '*' : ' ';
+    return t;
+}();
+
+// Makes the line's text from the pixels held (last = -1 when all are white).
+void make_bit_row_text(bit_row_line& row);
+
+// Takes a row's pixels in the strip into the line; its text is made again only when
+// they differ from those of the line held.
+inline void take_row_pixels(bit_row_line& row, const std::uint64_t* pixels)
+{
+    std::uint64_t differ = 0;
+    for (int i = 0; i < bit_row_line::words; ++i)
+        differ |= pixels[i] ^ row.pixels[i];
+    if (differ == 0)
+        return;
+    std::copy_n(pixels, bit_row_line::words, row.pixels);
+    make_bit_row_text(row);
 }

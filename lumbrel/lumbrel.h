@@ -44,6 +44,7 @@ struct lumbrel_run {
 
     raster_tables tables;  // the bit-map run tables and the bit masks
     run_list runs;         // the run counts of the packed raster being written
+    raster_rows rows;      // a wide raster's rows as stretches, for the further strips
 
     bool pk_ok = true;         // false once a "Bad PK file: " message was given
     bool tfm_missing = false;  // a PK character the TFM file lacks

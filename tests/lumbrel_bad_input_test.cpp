@@ -414,3 +414,85 @@ TEST(LumbrelBadInput, AWideRasterIsCheckedInItsFirstStrip)
             << c.what;
     }
 }
+
+TEST(LumbrelBadInput, ARasterWiderThanThreeHexadecimalStripsIsWrittenAsANarrowOne)
+{
+    // 900 columns: its strips are made from the rows the first strip decodes whole. Rows
+    // repeated, white, alike in one strip and not in another, a black run across a
+    // strip's edge, white columns before the last strip; the lines are those that a
+    // raster goes through its runs for, strip after strip. A fault in row 5 (the run
+    // counts end there, or it has two repeat counts) stops the run in the first strip,
+    // with the rows above it written.
+    pk_glyph g = example_glyph();
+    g.w = 900;
+    g.h = 8;
+    g.voff = 7;
+    g.rows.assign(8, std::string(900, ' '));
+    const std::vector<std::vector<int>> black = {
+        {0, 400, 899}, {0, 400, 899}, {}, {}, {0, 404, 899}, {1, 404, 899},
+        {276, 277, 278, 279, 280, 281, 282, 283, 404, 899}, {0, 899}};
+    for (std::size_t r = 0; r < black.size(); ++r)
+        for (int x : black[r])
+            g.rows[r][static_cast<std::size_t>(x)] = '*';
+    // The run counts without repeat counts up to a run in row 5, and the rest.
+    const std::vector<std::int64_t> counts = pk_run_counts(g, false);
+    std::size_t row_5 = 0;
+    for (std::int64_t pixels = 0; pixels <= 5 * 900; ++row_5)
+        pixels += counts[row_5];
+    auto packed = [&](std::vector<std::int64_t> from_counts) {
+        std::vector<int> nybbles;
+        for (std::int64_t n : from_counts) {
+            const std::vector<int> number = n == -1 ? std::vector<int>{15} : pk_packed_number(n, 13);
+            nybbles.insert(nybbles.end(), number.begin(), number.end());
+        }
+        pk_raw_packet p;
+        p.flag = 13 * 16 + 8 + 7;  // dyn_f 13, black first, long form
+        p.code = 65;
+        p.tfm = width_075;
+        p.dx = 31 * pixel;
+        p.w = g.w;
+        p.h = g.h;
+        p.voff = g.voff;
+        p.raster = pk_nybbles(nybbles);
+        p.pl = 28 + static_cast<std::int64_t>(p.raster.size());
+        return pk_packet(p);
+    };
+    std::vector<std::int64_t> two_repeats(counts.begin(), counts.begin() + row_5);
+    two_repeats.insert(two_repeats.end(), {-1, -1});
+    two_repeats.insert(two_repeats.end(), counts.begin() + row_5, counts.end());
+
+    const std::string first_rows = "   (RASTER D 0 D 8\n      H80\n      H80\n      (SKIP D 2)\n"
+                                   "      H80";
+    const std::string zeros_15(30, '0');
+    const std::string whole =
+        first_rows + "\n      H40\n      H" + std::string(68, '0') + "0F\n      H80)\n" +
+        "   (RASTER D 280 D 8\n      H" + zeros_15 + "80\n      H" + zeros_15 + "80\n" +
+        "      (SKIP D 2)\n      H" + zeros_15 + "08\n      H" + zeros_15 + "08\n" +
+        "      HF0" + std::string(28, '0') + "08)\n" +
+        "   (RASTER D 899 D 8\n      '*'\n      '*'\n      (SKIP D 2)\n      '*'\n"
+        "      '*'\n      '*'\n      '*')\n";
+    struct Case {
+        const char* what;
+        std::string packet;
+        int exit_code;
+        std::string terminal;  // after the banner
+        std::string chr;       // after the preamble
+    };
+    const Case cases[] = {
+        {"bit map", pk_character(g, pk_packet_form::long_form, {14, false}), 0, "'101.\n",
+         example_lists + whole + "   )\n"},
+        {"run counts and repeat counts", pk_character(g, pk_packet_form::long_form, {-1, true}), 0,
+         "'101.\n", example_lists + whole + "   )\n"},
+        {"run counts ending in row 5",
+         packed(std::vector<std::int64_t>(counts.begin(), counts.begin() + row_5)), 4,
+         "'101" + bad_pk_lines, example_lists + first_rows + ")\n   )\n" + bad_pk_comment},
+        {"two repeat counts in row 5", packed(two_repeats), 4, "'101" + bad_pk_lines,
+         example_lists + first_rows + ")\n   )\n" + bad_pk_comment},
+    };
+    for (const Case& c : cases) {
+        outcome o = run_lumbrel(pk_with(c.packet), example_tfm());
+        EXPECT_EQ(o.run.exit_code, c.exit_code) << c.what;
+        EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
+        EXPECT_EQ(o.out_file, preamble_lists + c.chr) << c.what;
+    }
+}
