@@ -13,7 +13,8 @@
 # --tool=callgrind; the figure that holds on a busy machine), their ratio, the median
 # wall time of a few runs and the peak memory (GNU time's maximum resident set size).
 # Then how the cost grows: instructions per input byte from the smallest font to the
-# largest, for each program and peer.
+# largest, for each program and peer, and the instructions each further PK byte costs
+# from one font to the next larger.
 #
 # Usage: bench/compare.sh [BUILD_DIR]        (from any directory)
 #
@@ -317,6 +318,34 @@ done | sort -n | awk '{ print $2 }')
         fi
     done
     echo
+
+    # The cost of each further PK byte, from one font to the next larger: the start-up
+    # costs that weigh on the small fonts' figures above drop out.
+    echo
+    echo "Instructions per further PK byte, from the font before to this one:"
+    echo
+    printf '| %-12s | %9s |' font "PK bytes"
+    for t in "${columns[@]}"; do printf ' %8s |' "$t"; done
+    echo
+    printf '|%s|%s|' -------------- ----------:
+    for t in "${columns[@]}"; do printf '%s|' ---------:; done
+    echo
+    for ((i = 1; i < ${#fonts_by_size[@]}; i++)); do
+        before=${fonts_by_size[$((i - 1))]}
+        font=${fonts_by_size[$i]}
+        bytes=$(stat -c %s "$build/bench-fonts/${font%.*}.${font##*.}pk")
+        bytes_before=$(stat -c %s "$build/bench-fonts/${before%.*}.${before##*.}pk")
+        printf '| %-12s | %9s |' "$font" "$bytes"
+        for t in "${columns[@]}"; do
+            if measured "$t" "$font" && measured "$t" "$before" && [ "$bytes" -gt "$bytes_before" ]; then
+                cell 8 "$(awk -v a="${ir[$t:$font]}" -v b="${ir[$t:$before]}" \
+                              -v n="$bytes" -v m="$bytes_before" 'BEGIN { printf "%.0f", (a - b) / (n - m) }')"
+            else
+                cell 8 "-"
+            fi
+        done
+        echo
+    done
 } | tee "$results/table.md"
 
 echo
