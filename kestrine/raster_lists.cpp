@@ -1,6 +1,7 @@
 #include "raster_lists.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,9 @@
 
 #include "kestrine.h"
 #include "whole_rows.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -449,6 +453,11 @@ struct merged_row_limits {
     std::int64_t most_rows = 0;
 };
 
+// The indentation given for the line cut by a block's end when merge_following_lines has
+// stopped at it without looking at it (merge_next_line_across looks at it across the
+// blocks' end first).
+constexpr int not_looked_at = -2;
+
 // Writing the merged raster: stretches are counted from where the previous stretch
 // ended; touching stretches join into one pending run, written once a white gap
 // follows or the row ends.
@@ -487,7 +496,8 @@ struct merge_state {
     int copy_indentation = 0;
     // The line at which merge_following_lines stopped because it runs on into the next
     // block, as look_at_row_line_in found it (its first byte in the block at
-    // runs_on_block; nullptr: none), for merge_row_line to go on from there.
+    // runs_on_block; nullptr: none), for merge_row_line to go on from there; its
+    // indentation not_looked_at while merge_following_lines has not looked at it.
     const std::uint8_t* runs_on_line = nullptr;
     std::uint32_t runs_on_block = 0;
     int runs_on_indentation = 0;
@@ -613,6 +623,19 @@ old_row next_old_row(merge_state& m)
         return {nullptr, 0, 0, false, 0, global_start};
     }
     m.reread = m.old.group - 1;
+    return look_at_old_row(m.old, *m.store);
+}
+
+// next_old_row, the room's limit given in reread rather than set (merge_following_lines,
+// which keeps it at hand).
+[[gnu::always_inline]] inline old_row next_old_row(merge_state& m, std::int64_t& reread)
+{
+    if (m.old.ended) {
+        const std::int32_t global_start = m.store->global_start;
+        reread = global_start;
+        return {nullptr, 0, 0, false, 0, global_start};
+    }
+    reread = m.old.group - 1;
     return look_at_old_row(m.old, *m.store);
 }
 
@@ -948,17 +971,25 @@ merged_row_limits merged_row_limits_of(const raster_store& s)
 // row of it ends within the limit.
 // within: the caller knows that every run of the row ends within the limit and that the
 // row is within the raster's height.
+// reread: the room's limit (m.reread, or what next_old_row gave for it).
 [[gnu::always_inline]] inline bool merged_row_fits(const merge_state& m, const old_row& a,
                                                    const whole_row& row,
                                                    const merged_row_limits& limits,
-                                                   bool within = false)
+                                                   std::int64_t reread, bool within)
 {
     const std::int64_t runs = a.count + row.count;
-    if (runs > 0 && m.reread - m.store->cell_count - 2 * (runs - 1) < merge_margin)
+    if (runs > 0 && reread - m.store->cell_count - 2 * (runs - 1) < merge_margin)
         return false;
     return within ||
            ((row.count == 0 || m.src.row_origin + row.end[row.count - 1] <= limits.most_end) &&
             m.rows + 1 <= limits.most_rows);
+}
+
+[[gnu::always_inline]] inline bool merged_row_fits(const merge_state& m, const old_row& a,
+                                                   const whole_row& row,
+                                                   const merged_row_limits& limits)
+{
+    return merged_row_fits(m, a, row, limits, m.reread, false);
 }
 
 // Keeps the line of the whole row in line_row when it is a row line: the reader is on
@@ -1519,52 +1550,146 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
     return line_merge::merged;
 }
 
-// The next line, at next, when merge_block_lines stopped at it because it runs on into the
-// next block: merge_rows would now take the old raster's next row (no old groups are
-// copied, the source standing at a row's start) and merge the line with it
+// The line cut by the block's end that merge_following_lines has not looked at (at next,
+// ahead bytes of it in the block, which hold no line end), looked at in the block after
+// all: whether it may begin a row line and runs on into the next block, and its
+// indentation.
+[[gnu::noinline]] row_line look_at_cut_line(merge_state& m, const std::uint8_t* next,
+                                            std::size_t ahead)
+{
+    return look_at_row_line_in(m.src.line_row, next, ahead);
+}
+
+// The next line, at next, when merge_following_lines stopped at it because it runs on
+// into the next block: merge_rows would now take the old raster's next row (no old groups
+// are copied, the source standing at a row's start) and merge the line with it
 // (merge_row_line_across), as is done here. The reader stands at the line, passed over the
 // lines merged before it, the last at last (last_length bytes; nullptr: none), and nothing
 // has changed the indentation the reader takes as steady since the block was begun
-// (steady, as merge_block_lines has it), so that the checks of the line's indentation come
-// to comparing it with that; limits: m.limits. False when the line is not merged: it is
-// left for merge_row_line, which comes to the same, the reader standing on the last line
-// merged as take_line leaves it (m.runs_on_line is next still, and m.last_line the line
-// merged last, as merge_row_line wants them).
+// (steady, as merge_following_lines has it), so that the checks of the line's indentation
+// come to comparing it with that; limits: m.limits. False when the line is not merged: it
+// is left for merge_row_line, which comes to the same, the reader standing on the last
+// line merged as take_line leaves it (m.runs_on_line is next still, and m.last_line the
+// line merged last, as merge_row_line wants them).
+//
+// The line cut by the block's end that merge_following_lines has not looked at (its
+// indentation not_looked_at) is put together across the blocks' end at once, with the
+// indentation its blanks in the block give (-1 when they go on to the block's end). When
+// it is a row line, its first bytes in the block are those that look_at_row_line_in would
+// have found to run on with that indentation (a row line's characters up to any place; a
+// hexadecimal row's digits up to there have no more black runs than the whole row), and
+// it is merged, or not, as above. Otherwise it is looked at in the block after all, the
+// reader back where it stood: when it runs on, it goes on as above; when not, the lines
+// merged before it were all there is, and the reader is left on the last of them as
+// take_line leaves it (the line is the next one, as merge_row_line wants it).
 [[gnu::flatten]] bool merge_next_line_across(chr_reader& r, merge_state& m,
                                               const std::uint8_t* next,
                                               const std::uint8_t* last, int last_length,
                                               std::int64_t steady,
                                               const merged_row_limits& limits)
 {
+    bool unlooked = m.runs_on_indentation == not_looked_at;
     raster_source& src = m.src;
     const bool a_ended = m.old.ended;
     const old_row a = next_old_row(m);
-    const int indentation = m.runs_on_indentation;
-    // As merge_row_line_across has them: the indentation found in the block passes quietly
-    // (or is not known there), and the line put together is a row line whose indentation
-    // does.
-    if (indentation < 0 || passes_quietly(r, indentation, steady)) {
-        const std::size_t ahead = r.chr_file.count - r.chr_file.index;
-        const row_line line = row_line_across(r, m, next, ahead, indentation, steady);
-        if (line.length > 0) {
-            if (merged_row_fits(m, a, src.line_row, limits)) {
-                src.no_row_line = false;
-                m.runs_on_line = nullptr;
-                const std::uint32_t block = r.chr_file.position;
-                take_line_across(r, m.line_copy, sizeof m.line_copy,
-                                 static_cast<std::size_t>(line.length), ahead, line.indentation,
-                                 line.indentation == steady);
-                end_merged_line(r, m, a, a_ended, m.line_copy, line, block);
-                return true;
+    const std::size_t ahead = r.chr_file.count - r.chr_file.index;
+    const std::uint32_t block = r.chr_file.position;
+    int indentation = m.runs_on_indentation;
+    if (unlooked) {
+        const int blanks = whole_rows_detail::indentation_of(next);
+        indentation = blanks < static_cast<int>(ahead) ? blanks : -1;
+    }
+    for (;;) {
+        // As merge_row_line_across has them: the indentation found in the block passes
+        // quietly (or is not known there), and the line put together is a row line whose
+        // indentation does.
+        if (indentation < 0 || passes_quietly(r, indentation, steady)) {
+            const row_line line = row_line_across(r, m, next, ahead, indentation, steady);
+            if (line.length > 0) {
+                if (merged_row_fits(m, a, src.line_row, limits)) {
+                    src.no_row_line = false;
+                    m.runs_on_line = nullptr;
+                    const std::uint32_t line_block = r.chr_file.position;
+                    take_line_across(r, m.line_copy, sizeof m.line_copy,
+                                     static_cast<std::size_t>(line.length), ahead,
+                                     line.indentation, line.indentation == steady);
+                    end_merged_line(r, m, a, a_ended, m.line_copy, line, line_block);
+                    return true;
+                }
+                unread_line_across(r, ahead);
+                if (unlooked) {
+                    // The line runs on, as looking at it in the block would have found.
+                    m.runs_on_line = next;
+                    m.runs_on_block = block;
+                    m.runs_on_indentation = indentation;
+                    unlooked = false;
+                }
             }
-            unread_line_across(r, ahead);
         }
+        if (!unlooked)
+            break;
+        unlooked = false;
+        const row_line info = look_at_cut_line(m, next, ahead);
+        if (!info.runs_on) {
+            m.runs_on_line = nullptr;
+            if (last != nullptr)
+                stand_after_passed_line(r, static_cast<std::size_t>(last - r.text.data),
+                                        static_cast<std::size_t>(last_length));
+            return false;
+        }
+        m.runs_on_line = next;
+        m.runs_on_block = block;
+        m.runs_on_indentation = info.indentation;
+        indentation = info.indentation;
     }
     src.no_row_line = true;  // read_row_item, which reads on from here, knows
     if (last != nullptr)
         stand_after_passed_line(r, static_cast<std::size_t>(last - r.text.data),
                                 static_cast<std::size_t>(last_length));
     return false;
+}
+
+// The bytes of the whole lines among the ahead bytes of the block read from first on, as
+// next_line_ahead gives them: up to the last carriage return, line feed or byte 26 there,
+// when the block is full (its sentinel after them) and the last line, cut by the block's
+// end, is not too long. Otherwise all of them. Text is almost all printable and lines are
+// short beside the block: the bytes are searched thirty-two at a time from the block's
+// end back (its size is a multiple of that) for control characters, and the search gives
+// up at one that ends no line.
+std::size_t whole_lines_ahead(const std::uint8_t* first, std::size_t ahead)
+{
+    static_assert(text_buf_size % 32 == 0);
+    constexpr std::uint32_t line_ends =
+        1u << carriage_return | 1u << line_feed | 1u << text_end_byte;
+    if (first[ahead] != carriage_return)
+        return ahead;
+    std::size_t end = ahead;
+    while (end >= 32) {
+        end -= 32;
+        const std::uint8_t* const p = first + end;
+#if defined(__SSE2__)
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i most = _mm_set1_epi8(text_end_byte);
+        const std::uint32_t controls =
+            static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, most), low))) |
+            static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(high, most), high)))
+                << 16;
+#else
+        std::uint32_t controls = 0;
+        for (int k = 0; k < 32; ++k)
+            if (p[k] <= text_end_byte)
+                controls |= 1u << k;
+#endif
+        if (controls != 0) {
+            const int last = std::bit_width(controls) - 1;
+            return (line_ends >> p[last] & 1) != 0 ? end + static_cast<std::size_t>(last) + 1
+                                                   : ahead;
+        }
+    }
+    return ahead;
 }
 
 line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, bool a_ended)
@@ -1618,169 +1743,182 @@ line_merge merge_row_line(kestrine_run& run, merge_state& m, const old_row& a, b
 // merged one after the other as merge_row_line would merge each of them in turn, as long
 // as each is merged (rather than left to the usual way) and has
 // the indentation of the first of them, one that take_line reads without a word. The
-// reader only moves at the end, over all of them at once (pass_lines, then take_line
-// for the last), which leaves it as taking them one by one would; a line that is not
-// merged here is left for merge_row_line, the state as it expects it.
+// reader only moves at the end of the block, over all of them at once (pass_lines, then
+// take_line for the last), which leaves it as taking them one by one would; a line that
+// is not merged here is left for merge_row_line, the state as it expects it.
 // A line that stops them because it runs on into the next block is the line that
-// merge_rows has merge_row_line merge next: it is merged here as merge_row_line would,
-// and then true (the lines after it, in the new block, are to be merged the same way).
+// merge_rows has merge_row_line merge next: it is merged here as merge_row_line would
+// (merge_next_line_across), and the lines after it, in the new block, are merged the same
+// way, block after block.
+// In a full block only the whole lines are looked at here (whole_lines_ahead): the line
+// cut by the block's end is left for merge_next_line_across, which puts it together
+// across the blocks' end at once. Up to there the lines are looked at as within all the
+// bytes of the block: the bytes from a line on up to its line end, and the equal lines
+// after it, are the same, and no line before it runs on.
 // Kept out of line: in merge_rows its loop has fewer registers to spare.
-// first and ahead: the lines' bytes in the block, as next_line_ahead gives them (not 0).
-[[gnu::noinline]] bool merge_block_lines(kestrine_run& run, merge_state& m,
-                                         const std::uint8_t* const first, const std::size_t ahead)
+[[gnu::noinline]] void merge_following_lines(kestrine_run& run, merge_state& m)
 {
     chr_reader& r = run.reader;
     raster_source& src = m.src;
     raster_store& s = *m.store;
     whole_row& row = src.line_row;
     if (m.last_line == nullptr)
-        return false;
+        return;
     const merged_row_limits limits = m.limits;
-    const std::uint8_t* const block_end = first + ahead;
-    const std::uint32_t block = r.chr_file.position;
-    // The line merged last when it lies in this block (nullptr otherwise).
-    const std::uint8_t* last_here = block == m.last_block ? m.last_line : nullptr;
-    const std::int64_t steady = steady_indentation_of(r);
-    const std::uint8_t* line = first;  // the next line
-    // Lines merged here; once there are any, the last of them is m.last_line (its length
-    // and indentation m.last_length and m.last_indentation).
-    std::int64_t merged = 0;
-    // Once a line is merged, the lines after it must have its indentation, which passed.
-    auto quiet = [&](int k) {
-        if (merged > 0)
-            return k == m.last_indentation;
-        return k >= chr_piece_size || k == steady;
-    };
-    // A row line within the block has fewer characters than the block, each at most four
-    // columns: when the columns from the row's origin on have room for that many, every
-    // run of every such line ends within the limit.
-    // Each line merged adds one row, and the block has fewer lines than bytes: when the
-    // rows so far leave room for that many, every row merged here is within the height.
-    const bool within =
-        m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end &&
-        m.rows + static_cast<std::int64_t>(text_buf_size) <= limits.most_rows;
-    // The room's limit (m.reread) is left as next_old_row sets it for each line: it sets
-    // it again before anything reads it, here or wherever the rows are merged next, so
-    // the limit once a row's old pairs are used up is not kept.
-    while (line < block_end) {
-        const bool a_ended = m.old.ended;
-        const old_row a = next_old_row(m);
-        const std::size_t left = static_cast<std::size_t>(block_end - line);
-
-        // A line that repeats the one merged last.
-        const std::size_t last_length = static_cast<std::size_t>(m.last_length);
-        bool repeated = false;
-        if (last_here != nullptr && left >= last_length &&
-            same_row_line(line, last_here, last_length)) {
-            const std::uint8_t after = line[last_length];
-            if ((after == carriage_return || after == line_feed || after == text_end_byte) &&
-                !(last_length == left && after != text_end_byte)) {
-                if (after == text_end_byte || !quiet(m.last_indentation))
-                    break;
-                repeated = true;
-            }
-        }
-        row_line info;
-        if (repeated) {
-            info.length = m.last_length;
-            info.indentation = m.last_indentation;
-            // (The old row's pairs are nullptr when the old raster has ended.)
-            if (a.pairs == m.last_pairs) {
-                // The same old row as under the line before: one more row of the last
-                // group, with the lines after it that repeat it as well.
-                const std::int64_t runs = a.count + row.count;
-                if (runs > 0 && m.reread - s.cell_count - 2 * (runs - 1) < merge_margin)
-                    break;
-                std::int64_t most = limits.most_rows - m.rows;
-                if (!a_ended)
-                    most = std::min(most, a.repeats + 1);
-                if (most < 1)
-                    break;
-                const std::uint8_t* last = line;
-                const std::int64_t lines =
-                    most == 1 ? 1
-                              : count_repeated_lines(last, info.length, block_end, most);
-                std::int32_t* const cells = s.raster_cells.get();
-                cells[s.group_start] = static_cast<std::int32_t>(
-                    static_cast<std::int64_t>(cells[s.group_start]) - lines);
-                s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - lines);
-                m.rows += lines;
-                if (!a_ended)
-                    pass_old_rows(m.old, a, lines);
-                merged += lines;
-                m.last_line = last;
-                last_here = last;
-                line = after_line_end(last, info.length, block_end);
-                continue;
-            }
-            // Over another old row: merged as usual, the line's runs known already.
-        } else {
-            info = look_at_row_line_in(row, line, left);
-            if (info.length == 0 && info.runs_on) {
-                m.runs_on_line = line;
-                m.runs_on_block = block;
-                m.runs_on_indentation = info.indentation;
-            }
-            if (info.length == 0 || !quiet(info.indentation))
-                break;
-            // The last line of the text: merge_row_line takes it. (A repeated line is
-            // never the last: the text's end after it stopped the lines above.)
-            if (line[info.length] == text_end_byte)
-                break;
-        }
-        if (!merged_row_fits(m, a, row, limits, within))
-            break;
-        ++merged;
-        write_union_row(m, a, row);
-        m.last_line = line;
-        m.last_pairs = a.pairs;
-        m.last_length = info.length;
-        m.last_indentation = info.indentation;
-        last_here = line;
-        if (!a_ended)
-            pass_old_rows(m.old, a, 1);
-        line = after_line_end(line, info.length, block_end);
-    }
-    // The line after them, when they stopped at it because it runs on into the next block
-    // (merge_row_line goes on from there the same way: it is the next line).
-    const std::uint8_t* const final = merged == 0 ? nullptr : m.last_line;
-    const int final_length = m.last_length;
-    const int indentation = m.last_indentation;
-    const std::uint8_t* const next =
-        merged == 0 ? first : after_line_end(final, final_length, block_end);
-    const bool across = m.runs_on_line == next && m.runs_on_block == block;
-    if (merged > 0) {
-        // The reader over the lines merged, as take_line would have taken them; when the
-        // line after them is to be read across, the last is passed over as well. Their
-        // indentation passed as steady (or too deep to be checked), as it still is.
-        if (across) {
-            pass_steady_lines(r, static_cast<std::size_t>(next - first), merged, indentation);
-        } else {
-            if (merged > 1)
-                pass_steady_lines(r, static_cast<std::size_t>(final - first), merged - 1,
-                                  indentation);
-            take_line(r, static_cast<std::size_t>(final_length), indentation);
-        }
-        r.scan_char = ' ';
-        r.string_byte = row.hex ? 0 : '\'';
-        src.row_pos = src.row_origin;
-        src.repeats = 0;
-        m.last_block = block;
-    }
-    return across && merge_next_line_across(r, m, next, merged > 0 ? final : nullptr,
-                                            final_length, steady, limits);
-}
-
-// merge_block_lines in one block after the other, as long as the lines go on across the
-// blocks' ends.
-void merge_following_lines(kestrine_run& run, merge_state& m)
-{
     const std::uint8_t* first = nullptr;
-    std::size_t ahead = next_line_ahead(run.reader, first);
+    std::size_t full = next_line_ahead(r, first);
     // After a line merged across a block's end the reader stands at its line end, with
-    // nothing more of the line to read: only the text is to be looked at.
-    while (ahead != 0 && merge_block_lines(run, m, first, ahead))
-        ahead = text_ahead(run.reader.chr_file, first);
+    // nothing more of the line to read: only the text is to be looked at. (The line merged
+    // last is then that line.)
+    while (full != 0) {
+        const std::size_t ahead = whole_lines_ahead(first, full);
+        if (ahead != full) {
+            // The lines stop at the line cut by the block's end when they get there.
+            m.runs_on_line = first + ahead;
+            m.runs_on_block = r.chr_file.position;
+            m.runs_on_indentation = not_looked_at;
+        }
+        const std::uint8_t* const block_end = first + ahead;
+        const std::uint32_t block = r.chr_file.position;
+        // The line merged last when it lies in this block (nullptr otherwise).
+        const std::uint8_t* last_here = block == m.last_block ? m.last_line : nullptr;
+        const std::int64_t steady = steady_indentation_of(r);
+        const std::uint8_t* line = first;  // the next line
+        // Lines merged here; once there are any, the last of them is m.last_line (its length
+        // and indentation m.last_length and m.last_indentation).
+        std::int64_t merged = 0;
+        // Once a line is merged, the lines after it must have its indentation, which passed.
+        auto quiet = [&](int k) {
+            if (merged > 0)
+                return k == m.last_indentation;
+            return k >= chr_piece_size || k == steady;
+        };
+        // A row line within the block has fewer characters than the block, each at most four
+        // columns: when the columns from the row's origin on have room for that many, every
+        // run of every such line ends within the limit.
+        // Each line merged adds one row, and the block has fewer lines than bytes: when the
+        // rows so far leave room for that many, every row merged here is within the height.
+        const bool within =
+            m.src.row_origin + 4 * static_cast<std::int64_t>(text_buf_size) <= limits.most_end &&
+            m.rows + static_cast<std::int64_t>(text_buf_size) <= limits.most_rows;
+        // The room's limit for each line (reread) is kept at hand rather than in m.reread:
+        // next_old_row sets that again before anything reads it, wherever the rows are merged
+        // next, so the limit once a row's old pairs are used up is not kept either.
+        while (line < block_end) {
+            const bool a_ended = m.old.ended;
+            std::int64_t reread = 0;
+            const old_row a = next_old_row(m, reread);
+            const std::size_t left = static_cast<std::size_t>(block_end - line);
+
+            // A line that repeats the one merged last.
+            const std::size_t last_length = static_cast<std::size_t>(m.last_length);
+            bool repeated = false;
+            if (last_here != nullptr && left >= last_length &&
+                same_row_line(line, last_here, last_length)) {
+                const std::uint8_t after = line[last_length];
+                if ((after == carriage_return || after == line_feed || after == text_end_byte) &&
+                    !(last_length == left && after != text_end_byte)) {
+                    if (after == text_end_byte || !quiet(m.last_indentation))
+                        break;
+                    repeated = true;
+                }
+            }
+            row_line info;
+            if (repeated) {
+                info.length = m.last_length;
+                info.indentation = m.last_indentation;
+                // (The old row's pairs are nullptr when the old raster has ended.)
+                if (a.pairs == m.last_pairs) {
+                    // The same old row as under the line before: one more row of the last
+                    // group, with the lines after it that repeat it as well.
+                    const std::int64_t runs = a.count + row.count;
+                    if (runs > 0 && reread - s.cell_count - 2 * (runs - 1) < merge_margin)
+                        break;
+                    std::int64_t most = limits.most_rows - m.rows;
+                    if (!a_ended)
+                        most = std::min(most, a.repeats + 1);
+                    if (most < 1)
+                        break;
+                    const std::uint8_t* last = line;
+                    const std::int64_t lines =
+                        most == 1 ? 1
+                                  : count_repeated_lines(last, info.length, block_end, most);
+                    std::int32_t* const cells = s.raster_cells.get();
+                    cells[s.group_start] = static_cast<std::int32_t>(
+                        static_cast<std::int64_t>(cells[s.group_start]) - lines);
+                    s.min_y = static_cast<std::int32_t>(static_cast<std::int64_t>(s.min_y) - lines);
+                    m.rows += lines;
+                    if (!a_ended)
+                        pass_old_rows(m.old, a, lines);
+                    merged += lines;
+                    m.last_line = last;
+                    last_here = last;
+                    line = after_line_end(last, info.length, block_end);
+                    continue;
+                }
+                // Over another old row: merged as usual, the line's runs known already.
+            } else {
+                info = look_at_row_line_in(row, line, left);
+                if (info.length == 0 && info.runs_on) {
+                    m.runs_on_line = line;
+                    m.runs_on_block = block;
+                    m.runs_on_indentation = info.indentation;
+                }
+                if (info.length == 0 || !quiet(info.indentation))
+                    break;
+                // The last line of the text: merge_row_line takes it. (A repeated line is
+                // never the last: the text's end after it stopped the lines above.)
+                if (line[info.length] == text_end_byte)
+                    break;
+            }
+            if (!merged_row_fits(m, a, row, limits, reread, within))
+                break;
+            ++merged;
+            write_union_row(m, a, row);
+            m.last_line = line;
+            m.last_pairs = a.pairs;
+            m.last_length = info.length;
+            m.last_indentation = info.indentation;
+            last_here = line;
+            if (!a_ended)
+                pass_old_rows(m.old, a, 1);
+            line = after_line_end(line, info.length, block_end);
+        }
+        // The line after them, when they stopped at it because it runs on into the next block
+        // (merge_row_line goes on from there the same way: it is the next line).
+        const std::uint8_t* const final = merged == 0 ? nullptr : m.last_line;
+        const int final_length = m.last_length;
+        const int indentation = m.last_indentation;
+        const std::uint8_t* const next =
+            merged == 0 ? first : after_line_end(final, final_length, block_end);
+        const bool across = m.runs_on_line == next && m.runs_on_block == block;
+        if (merged > 0) {
+            // The reader over the lines merged, as take_line would have taken them; when the
+            // line after them is to be read across, the last is passed over as well. Their
+            // indentation passed as steady (or too deep to be checked), as it still is.
+            if (across) {
+                pass_steady_lines(r, static_cast<std::size_t>(next - first), merged, indentation);
+            } else {
+                if (merged > 1)
+                    pass_steady_lines(r, static_cast<std::size_t>(final - first), merged - 1,
+                                      indentation);
+                take_line(r, static_cast<std::size_t>(final_length), indentation);
+            }
+            r.scan_char = ' ';
+            r.string_byte = row.hex ? 0 : '\'';
+            src.row_pos = src.row_origin;
+            src.repeats = 0;
+            m.last_block = block;
+        }
+        if (!across || !merge_next_line_across(r, m, next, merged > 0 ? final : nullptr,
+                                               final_length, steady, limits))
+            break;
+        full = text_ahead(r.chr_file, first);
+    }
+    // The line cut by the block's end, when the lines stopped before it, is no line at which
+    // they stopped (merge_next_line_across has dealt with it when they got there).
+    if (m.runs_on_indentation == not_looked_at)
+        m.runs_on_line = nullptr;
 }
 
 // The source's next row, when it is a whole row (read_row_item has found it).
