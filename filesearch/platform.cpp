@@ -226,9 +226,8 @@ namespace {
 
 // Reads until size bytes are in or the file ends: from the file's own position, or,
 // when at is not negative, from byte at on (the file's position is then left alone).
-// (Out of line: read_bytes_at calls it only when its first read falls short.)
-[[gnu::noinline]] bool read_into(host_file f, std::int64_t at, std::uint8_t* data,
-                                 std::size_t size, std::size_t& got)
+bool read_into(host_file f, std::int64_t at, std::uint8_t* data, std::size_t size,
+               std::size_t& got)
 {
     got = 0;
     while (got < size) {
@@ -254,16 +253,11 @@ bool read_bytes(host_file f, std::uint8_t* data, std::size_t size, std::size_t& 
     return read_into(f, -1, data, size, got);
 }
 
-bool read_bytes_at(host_file f, std::uint64_t position, std::uint8_t* data, std::size_t size,
-                   std::size_t& got)
+// After a short or failed first read, the bytes are read again from the start, the
+// usual way.
+bool read_bytes_at_again(host_file f, std::uint64_t position, std::uint8_t* data,
+                         std::size_t size, std::size_t& got)
 {
-    // Mostly all the bytes come in the first read, which is then all there is to do;
-    // after a short or failed one they are read again from the start, the usual way.
-    const ssize_t n = ::pread(f, data, size, static_cast<off_t>(position));
-    if (n >= 0 && static_cast<std::size_t>(n) == size) {
-        got = size;
-        return true;
-    }
     return read_into(f, static_cast<std::int64_t>(position), data, size, got);
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 inline constexpr char dir_separator = '/';
 
 struct path_parts {
@@ -88,8 +90,20 @@ host_file create_file(const std::string& path, std::span<const file_identity> ke
 bool read_bytes(host_file f, std::uint8_t* data, std::size_t size, std::size_t& got);
 
 // The same from the given byte position of the file, which stays where it was.
-bool read_bytes_at(host_file f, std::uint64_t position, std::uint8_t* data, std::size_t size,
-                   std::size_t& got);
+// (Inline, the text files reading a block at a time with it: mostly all the bytes come
+// in the first read, which is then all there is to do.)
+bool read_bytes_at_again(host_file f, std::uint64_t position, std::uint8_t* data,
+                         std::size_t size, std::size_t& got);
+inline bool read_bytes_at(host_file f, std::uint64_t position, std::uint8_t* data,
+                          std::size_t size, std::size_t& got)
+{
+    const ssize_t n = ::pread(f, data, size, static_cast<off_t>(position));
+    if (n >= 0 && static_cast<std::size_t>(n) == size) {
+        got = size;
+        return true;
+    }
+    return read_bytes_at_again(f, position, data, size, got);
+}
 
 // Writes all size bytes; false on an error, the reason left for io_error_reason.
 bool write_bytes(host_file f, const std::uint8_t* data, std::size_t size);
