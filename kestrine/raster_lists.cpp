@@ -852,8 +852,12 @@ struct pairs_put {
         // The usual strip of a wide character: the old pairs come through unchanged, the
         // row's runs after them, the first joining the old row's last run when it begins
         // where that one ends.
+        // The first two pairs are copied at once: most old rows have one or two. (With
+        // one, the cell after the group and the one after it come along; the row's runs
+        // or its end mark take their place, the room being there for both.)
         const std::int32_t* const pairs = a.pairs;
-        for (std::int64_t k = 0; k < 2 * count; k += 2)
+        std::memcpy(out, pairs, 4 * sizeof(std::int32_t));
+        for (std::int64_t k = 4; k < 2 * count; k += 2)
             copy_pair(out + k, pairs + k);
         out += 2 * count;
         written = a.end;

@@ -9,9 +9,11 @@ bool allocate_store(raster_store& store, std::int32_t max_row)
 {
     if (max_row < smallest_store || max_row > largest_max_row)
         return false;
-    store.raster_cells.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(max_row) + 1]);
+    const std::size_t cells = static_cast<std::size_t>(max_row) + 1 + spare_cells;
+    store.raster_cells.reset(new (std::nothrow) std::int32_t[cells]);
     if (!store.raster_cells)
         return false;
+    std::fill_n(store.raster_cells.get() + max_row + 1, spare_cells, -1);
     store.max_row = max_row;
     store.raster_cells[max_row] = -1;
     store.cell_count = 0;

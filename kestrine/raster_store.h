@@ -38,6 +38,10 @@
 inline constexpr std::int32_t least_max_row = 16000;    // Kestrine refuses to run with less
 inline constexpr std::int32_t largest_max_row = 65535;
 inline constexpr std::int32_t smallest_store = 2;       // the least max_row allocate_store takes
+// Cells after max_row that no raster uses: the merge of row lines copies an old row's
+// first two pairs at once, which for a row of one pair reads one cell past the cell
+// after its group (at most max_row).
+inline constexpr std::int32_t spare_cells = 1;
 
 // Every edge of a raster lies within -largest_coordinate .. largest_coordinate, so
 // that it can be negated (reflections, the packet's hoff) and every width and height
@@ -45,7 +49,7 @@ inline constexpr std::int32_t smallest_store = 2;       // the least max_row all
 inline constexpr std::int64_t largest_coordinate = 2147483647;
 
 struct raster_store {
-    std::unique_ptr<std::int32_t[]> raster_cells;  // cells 0 .. max_row
+    std::unique_ptr<std::int32_t[]> raster_cells;  // cells 0 .. max_row, and the spare cells
     std::int32_t max_row = 0;        // the highest cell index
 
     // The current raster.
