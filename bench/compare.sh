@@ -37,9 +37,9 @@
 # except pktype, whose listing goes to /dev/null with every program's terminal output.
 #
 # Environment: BENCH_FONTS, the fonts as NAME.DPI (default: cmr10.300 cmr10.600
-# cmr10.2400 cmbx12.6000 cmr10.15000; 300 dpi is mode cx, the others ljfour magnified,
-# any multiple of 600 dpi: add cmr10.24000, the largest font of the tests, to see the
-# largest CHR file); BENCH_RUNS, the timed runs of each program (default 5).
+# cmr10.2400 cmbx12.6000 cmr10.15000 cmr10.24000, the last the largest font of the
+# tests; 300 dpi is mode cx, the others ljfour magnified, any multiple of 600 dpi);
+# BENCH_RUNS, the timed runs of each program (default 5).
 set -euo pipefail
 export LC_ALL=C
 
@@ -62,7 +62,7 @@ if ! build=$(cd "$build_arg" 2>/dev/null && pwd) || [ ! -d "$build/bin" ]; then
     echo "  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j2" >&2
     exit 1
 fi
-read -r -a fonts <<<"${BENCH_FONTS:-cmr10.300 cmr10.600 cmr10.2400 cmbx12.6000 cmr10.15000}"
+read -r -a fonts <<<"${BENCH_FONTS:-cmr10.300 cmr10.600 cmr10.2400 cmbx12.6000 cmr10.15000 cmr10.24000}"
 runs=${BENCH_RUNS:-5}
 
 # Debian packages the measurements need; nothing is fetched when all are installed.
