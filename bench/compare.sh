@@ -204,10 +204,21 @@ why_not() {
 measured() { [ "${outcome[$1:$2]:-}" = ok ]; }
 
 cell() { printf ' %*s |' "$1" "$2"; }
+# The size of a font's PK file.
+pk_bytes() { stat -c %s "$build/bench-fonts/${1%.*}.${1##*.}pk"; }
+# The head of a table by font with a column for each program and peer measured.
+columns_head() {
+    printf '| %-12s | %9s |' font "PK bytes"
+    for t in "${columns[@]}"; do printf ' %8s |' "$t"; done
+    echo
+    printf '|%s|%s|' -------------- ----------:
+    for t in "${columns[@]}"; do printf '%s|' ---------:; done
+    echo
+}
 
 # The fonts from the smallest PK file to the largest.
 mapfile -t fonts_by_size < <(for font in "${fonts[@]}"; do
-    echo "$(stat -c %s "$build/bench-fonts/${font%.*}.${font##*.}pk") $font"
+    echo "$(pk_bytes "$font") $font"
 done | sort -n | awk '{ print $2 }')
 
 {
@@ -288,14 +299,9 @@ done | sort -n | awk '{ print $2 }')
     echo "read the PK file; kestrine the CHR file, morvane the PXL file, gftopk the GF file);"
     echo "the last row is the largest font's figure over the smallest's."
     echo
-    printf '| %-12s | %9s |' font "PK bytes"
-    for t in "${columns[@]}"; do printf ' %8s |' "$t"; done
-    echo
-    printf '|%s|%s|' -------------- ----------:
-    for t in "${columns[@]}"; do printf '%s|' ---------:; done
-    echo
+    columns_head
     for font in "${fonts_by_size[@]}"; do
-        printf '| %-12s | %9s |' "$font" "$(stat -c %s "$build/bench-fonts/${font%.*}.${font##*.}pk")"
+        printf '| %-12s | %9s |' "$font" "$(pk_bytes "$font")"
         for t in "${columns[@]}"; do
             if measured "$t" "$font"; then
                 cell 8 "$(awk -v a="${ir[$t:$font]}" -v b="${inbytes[$t:$font]}" 'BEGIN { printf "%.1f", a / b }')"
@@ -324,17 +330,12 @@ done | sort -n | awk '{ print $2 }')
     echo
     echo "Instructions per further PK byte, from the font before to this one:"
     echo
-    printf '| %-12s | %9s |' font "PK bytes"
-    for t in "${columns[@]}"; do printf ' %8s |' "$t"; done
-    echo
-    printf '|%s|%s|' -------------- ----------:
-    for t in "${columns[@]}"; do printf '%s|' ---------:; done
-    echo
+    columns_head
     for ((i = 1; i < ${#fonts_by_size[@]}; i++)); do
         before=${fonts_by_size[$((i - 1))]}
         font=${fonts_by_size[$i]}
-        bytes=$(stat -c %s "$build/bench-fonts/${font%.*}.${font##*.}pk")
-        bytes_before=$(stat -c %s "$build/bench-fonts/${before%.*}.${before##*.}pk")
+        bytes=$(pk_bytes "$font")
+        bytes_before=$(pk_bytes "$before")
         printf '| %-12s | %9s |' "$font" "$bytes"
         for t in "${columns[@]}"; do
             if measured "$t" "$font" && measured "$t" "$before" && [ "$bytes" -gt "$bytes_before" ]; then

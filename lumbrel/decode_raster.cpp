@@ -81,7 +81,11 @@ raster_decoder restart_raster(const raster_decoder& fresh)
     return d;
 }
 
-void start_row_buffer(row_buffer& row, int level, bool hex, int width)
+namespace {
+
+// The line's start, its H or opening quote after it, for a row_buffer or a bit_row_line.
+template <typename Row>
+void start_line(Row& row, int level, bool hex, int width)
 {
     const std::string_view start = chr_line_start(level);
     std::memcpy(row.line, start.data(), start.size());
@@ -92,15 +96,16 @@ void start_row_buffer(row_buffer& row, int level, bool hex, int width)
     row.last = -1;
 }
 
+} // namespace
+
+void start_row_buffer(row_buffer& row, int level, bool hex, int width)
+{
+    start_line(row, level, hex, width);
+}
+
 void start_bit_row_line(bit_row_line& row, int level, bool hex, int width)
 {
-    const std::string_view start = chr_line_start(level);
-    std::memcpy(row.line, start.data(), start.size());
-    row.row_start = static_cast<int>(start.size());
-    row.line[row.row_start] = hex ? 'H' : '\'';
-    row.hex = hex;
-    row.width = width;
-    row.last = -1;
+    start_line(row, level, hex, width);
     row.text_length = 0;
     std::fill_n(row.pixels, bit_row_line::words, std::uint64_t{0});
 }

@@ -48,6 +48,35 @@ pk_raw_packet long_example()
 
 const int packed_black_first = 13 * 16 + 8;  // dyn_f 13, turn_on
 
+// A long-form packet of the example character, w by h pixels, its raster the run counts
+// packed with dyn_f 13, black first (a count -n is the repeat count n: 14 and n, or 15
+// for 1), then the bytes extra.
+std::string packed_counts_packet(const std::vector<std::int64_t>& counts, std::int64_t w,
+                                 std::int64_t h, std::int64_t voff,
+                                 const std::string& extra = "")
+{
+    std::vector<int> nybbles;
+    for (std::int64_t n : counts) {
+        std::vector<int> number = pk_packed_number(n < 0 ? -n : n, 13);
+        if (n == -1)
+            number = {15};
+        else if (n < 0)
+            number.insert(number.begin(), 14);
+        nybbles.insert(nybbles.end(), number.begin(), number.end());
+    }
+    pk_raw_packet p;
+    p.flag = packed_black_first + 7;  // long form
+    p.code = 65;
+    p.tfm = width_075;
+    p.dx = 31 * pixel;
+    p.w = w;
+    p.h = h;
+    p.voff = voff;
+    p.raster = pk_nybbles(nybbles) + extra;
+    p.pl = 28 + static_cast<std::int64_t>(p.raster.size());
+    return pk_packet(p);
+}
+
 } // namespace
 
 TEST(LumbrelBadInput, DamagedPkFilesStopWithTheirListsClosed)
@@ -388,26 +417,8 @@ TEST(LumbrelBadInput, AWideRasterIsCheckedInItsFirstStrip)
          "'101 \n" + junk_lines + ".\n", both_strips},
     };
     for (const Case& c : cases) {
-        std::vector<int> nybbles;
-        for (std::int64_t n : c.counts) {
-            std::vector<int> number = pk_packed_number(n < 0 ? -n : n, 13);
-            if (n == -1)
-                number = {15};
-            else if (n < 0)
-                number.insert(number.begin(), 14);
-            nybbles.insert(nybbles.end(), number.begin(), number.end());
-        }
-        pk_raw_packet p;
-        p.flag = 13 * 16 + 8 + 7;  // dyn_f 13, black first, long form
-        p.code = 65;
-        p.tfm = width_075;
-        p.dx = 31 * pixel;
-        p.w = c.w;
-        p.h = 4;
-        p.voff = 3;
-        p.raster = pk_nybbles(nybbles) + c.extra;
-        p.pl = 28 + static_cast<std::int64_t>(p.raster.size());
-        outcome o = run_lumbrel(pk_with(pk_packet(p)), example_tfm());
+        outcome o =
+            run_lumbrel(pk_with(packed_counts_packet(c.counts, c.w, 4, 3, c.extra)), example_tfm());
         EXPECT_EQ(o.run.exit_code, c.exit_code) << c.what;
         EXPECT_EQ(o.run.output, banner + c.terminal) << c.what;
         EXPECT_EQ(o.out_file, preamble_lists + example_lists + c.rasters + "   )\n" + bad_pk_comment)
@@ -439,23 +450,8 @@ TEST(LumbrelBadInput, ARasterWiderThanThreeHexadecimalStripsIsWrittenAsANarrowOn
     std::size_t row_5 = 0;
     for (std::int64_t pixels = 0; pixels <= 5 * 900; ++row_5)
         pixels += counts[row_5];
-    auto packed = [&](std::vector<std::int64_t> from_counts) {
-        std::vector<int> nybbles;
-        for (std::int64_t n : from_counts) {
-            const std::vector<int> number = n == -1 ? std::vector<int>{15} : pk_packed_number(n, 13);
-            nybbles.insert(nybbles.end(), number.begin(), number.end());
-        }
-        pk_raw_packet p;
-        p.flag = 13 * 16 + 8 + 7;  // dyn_f 13, black first, long form
-        p.code = 65;
-        p.tfm = width_075;
-        p.dx = 31 * pixel;
-        p.w = g.w;
-        p.h = g.h;
-        p.voff = g.voff;
-        p.raster = pk_nybbles(nybbles);
-        p.pl = 28 + static_cast<std::int64_t>(p.raster.size());
-        return pk_packet(p);
+    auto packed = [&](const std::vector<std::int64_t>& from_counts) {
+        return packed_counts_packet(from_counts, g.w, g.h, g.voff);
     };
     std::vector<std::int64_t> two_repeats(counts.begin(), counts.begin() + row_5);
     two_repeats.insert(two_repeats.end(), {-1, -1});
