@@ -21,114 +21,22 @@ struct strip_result {
     raster_end end;
 };
 
-// One strip from column left: every run of the raster is taken, the strip's pixels
-// are written as one RASTER list starting at its first row with a black pixel.
-strip_result write_strip(lumbrel_run& run, const raster_geometry& g, std::int64_t left,
-                         raster_decoder d)
-{
-    chr_writer& chr = run.chr;
-    const bool hex = g.x1 - left > widest_text_rest;
-    const std::int64_t right = std::min(left + (hex ? hex_strip_width : text_strip_width), g.x1);
-    const std::int64_t row_width = g.x1 - g.x0;
-    // The rows are lines of the RASTER list, one level deeper than the character's.
-    row_buffer row;
-    start_row_buffer(row, chr.chr_level + 1, hex, static_cast<int>(right - left));
-
-    strip_result result;
-    result.next = g.x1;
-    bool open = false;
+// A RASTER list being written, a strip's rows one step of rows alike at a time.
+struct strip_lines {
+    std::int64_t left = 0;   // the strip's first column
+    bool open = false;       // the list is open: a row with a black pixel came
     std::int64_t blank = 0;  // white rows waiting to be written
-    std::int64_t y = g.top_y;
-    std::int64_t rows_left = g.h;
-    while (rows_left > 0) {
-        std::int64_t rows = 1;  // rows alike, handled in this step
-        if (d.repeat_count > 0) {
-            // Copies of the row just decoded: its buffer stays as it is.
-            rows = std::min<std::int64_t>(d.repeat_count, rows_left);
-            d.repeat_count -= static_cast<std::int32_t>(rows);
-        } else if (!d.black && d.remainder >= row_width) {
-            // A white run covering whole rows: they are taken at once, so that a
-            // tall raster of few runs costs little.
-            rows = std::min(d.remainder / row_width, rows_left);
-            d.remainder -= rows * row_width;
-            row.last = -1;
-        } else {
-            skip_pixels(d, left - g.x0);
-            decode_row(d, row);
-            result.next = std::min(result.next, first_black_column(d, right, g.x1 - right));
-            if (row.last >= 0 && !open) {
-                chr_open(chr, "RASTER");
-                chr_decimal(chr, left);
-                chr_decimal(chr, y);
-                open = true;
-                blank = 0;
-            }
-        }
-        if (open) {
-            if (row.last >= 0) {
-                for (std::int64_t k = 0; k < rows; ++k) {
-                    if (blank == 0) {
-                        write_text(chr.file, row_line(row));  // a new line and the row
-                        continue;
-                    }
-                    chr_new_line(chr);
-                    if (blank == 1) {
-                        chr_text(chr, hex ? "H00" : "''");
-                        chr_new_line(chr);
-                    } else {
-                        chr_open(chr, "SKIP");
-                        chr_decimal(chr, blank);
-                        chr_close(chr);
-                    }
-                    blank = 0;
-                    write_text(chr.file, row_text(row));
-                }
-            } else {
-                blank += rows;
-            }
-        }
-        y -= rows;
-        rows_left -= rows;
-    }
-    if (open)
-        chr_close(chr);
-    result.end.position = d.position;
-    result.end.repeat_count = d.repeat_count;
-    return result;
-}
-
-// ---- Wide rasters held as their rows' black stretches (raster_rows)
-
-// A raster is held as stretches only when it is wider than three hexadecimal strips:
-// a narrower one has too few strips to make up for decoding whole rows, and its strips
-// go through the runs.
-constexpr std::int64_t least_stretch_row_width = 3 * hex_strip_width;
-
-// A RASTER list being written from rows held as stretches.
-struct bit_strip {
-    std::int64_t left = 0;
-    bool open = false;
-    std::int64_t blank = 0;  // white rows waiting to be written
-    bit_row_line row;
 };
 
-// The strip from column left: its form and width as write_strip gives them.
-void start_bit_strip(bit_strip& s, const chr_writer& chr, const raster_geometry& g,
-                     std::int64_t left)
+// The rows of y down, rows of them, alike, each showing the line row holds (a
+// row_buffer or a bit_row_line): the list is opened at the first row with a black pixel,
+// and white rows are kept back until a black one follows them (one as a white line, more
+// as a SKIP list), so that white rows at the list's end are not written.
+template <typename Row>
+[[gnu::always_inline]] inline void put_strip_rows(chr_writer& chr, strip_lines& s,
+                                                  const Row& row, std::int64_t y,
+                                                  std::int64_t rows)
 {
-    const bool hex = g.x1 - left > widest_text_rest;
-    const std::int64_t right = std::min(left + (hex ? hex_strip_width : text_strip_width), g.x1);
-    s.left = left;
-    s.open = false;
-    s.blank = 0;
-    start_bit_row_line(s.row, chr.chr_level + 1, hex, static_cast<int>(right - left));
-}
-
-// The rows of y down, rows of them, showing the line held: written as write_strip
-// writes a step of rows alike.
-[[gnu::always_inline]] inline void put_bit_rows(chr_writer& chr, bit_strip& s, std::int64_t y, std::int64_t rows)
-{
-    const bit_row_line& row = s.row;
     if (row.last >= 0 && !s.open) {
         chr_open(chr, "RASTER");
         chr_decimal(chr, s.left);
@@ -161,11 +69,81 @@ void start_bit_strip(bit_strip& s, const chr_writer& chr, const raster_geometry&
     }
 }
 
+// One strip from column left: every run of the raster is taken, the strip's pixels
+// are written as one RASTER list starting at its first row with a black pixel.
+strip_result write_strip(lumbrel_run& run, const raster_geometry& g, std::int64_t left,
+                         raster_decoder d)
+{
+    chr_writer& chr = run.chr;
+    const bool hex = g.x1 - left > widest_text_rest;
+    const std::int64_t right = std::min(left + (hex ? hex_strip_width : text_strip_width), g.x1);
+    const std::int64_t row_width = g.x1 - g.x0;
+    // The rows are lines of the RASTER list, one level deeper than the character's.
+    row_buffer row;
+    start_row_buffer(row, chr.chr_level + 1, hex, static_cast<int>(right - left));
+
+    strip_result result;
+    result.next = g.x1;
+    strip_lines lines;
+    lines.left = left;
+    std::int64_t y = g.top_y;
+    std::int64_t rows_left = g.h;
+    while (rows_left > 0) {
+        std::int64_t rows = 1;  // rows alike, handled in this step
+        if (d.repeat_count > 0) {
+            // Copies of the row just decoded: its buffer stays as it is.
+            rows = std::min<std::int64_t>(d.repeat_count, rows_left);
+            d.repeat_count -= static_cast<std::int32_t>(rows);
+        } else if (!d.black && d.remainder >= row_width) {
+            // A white run covering whole rows: they are taken at once, so that a
+            // tall raster of few runs costs little.
+            rows = std::min(d.remainder / row_width, rows_left);
+            d.remainder -= rows * row_width;
+            row.last = -1;
+        } else {
+            skip_pixels(d, left - g.x0);
+            decode_row(d, row);
+            result.next = std::min(result.next, first_black_column(d, right, g.x1 - right));
+        }
+        put_strip_rows(chr, lines, row, y, rows);
+        y -= rows;
+        rows_left -= rows;
+    }
+    if (lines.open)
+        chr_close(chr);
+    result.end.position = d.position;
+    result.end.repeat_count = d.repeat_count;
+    return result;
+}
+
+// ---- Wide rasters held as their rows' black stretches (raster_rows)
+
+// A raster is held as stretches only when it is wider than three hexadecimal strips:
+// a narrower one has too few strips to make up for decoding whole rows, and its strips
+// go through the runs.
+constexpr std::int64_t least_stretch_row_width = 3 * hex_strip_width;
+
+// A RASTER list being written from rows held as stretches.
+struct bit_strip {
+    strip_lines lines;
+    bit_row_line row;
+};
+
+// The strip from column left: its form and width as write_strip gives them.
+void start_bit_strip(bit_strip& s, const chr_writer& chr, const raster_geometry& g,
+                     std::int64_t left)
+{
+    const bool hex = g.x1 - left > widest_text_rest;
+    const std::int64_t right = std::min(left + (hex ? hex_strip_width : text_strip_width), g.x1);
+    s.lines = strip_lines{left, false, 0};
+    start_bit_row_line(s.row, chr.chr_level + 1, hex, static_cast<int>(right - left));
+}
+
 // The blocks of 2^shift columns that the strip covers (columns counted from x0).
 std::uint64_t blocks_of(const bit_strip& s, std::int64_t x0, int shift)
 {
     constexpr std::uint64_t ones = ~std::uint64_t{0};
-    const std::int64_t first = s.left - x0;
+    const std::int64_t first = s.lines.left - x0;
     const std::int64_t last = first + s.row.width - 1;
     return (ones << (first >> shift)) & (ones >> (63 - (last >> shift)));
 }
@@ -237,11 +215,11 @@ strip_result write_stretch_strips(lumbrel_run& run, const raster_geometry& g,
             }
             take_row_pixels(s.row, pixels);
         }
-        put_bit_rows(chr, s, y, rows);
+        put_strip_rows(chr, s.lines, s.row, y, rows);
         y -= rows;
         rows_left -= rows;
     }
-    if (s.open)
+    if (s.lines.open)
         chr_close(chr);
     strip_result result;
     result.end.position = d.position;
@@ -270,10 +248,10 @@ strip_result write_stretch_strips(lumbrel_run& run, const raster_geometry& g,
                 stretch_pixels(ends, step.from, step.to, left, width, pixels);
                 take_row_pixels(s.row, pixels);
             }
-            put_bit_rows(chr, s, y, step.rows);
+            put_strip_rows(chr, s.lines, s.row, y, step.rows);
             y -= step.rows;
         }
-        if (s.open)
+        if (s.lines.open)
             chr_close(chr);
         next = first_black_bit(columns, left + width, row_width);
     }

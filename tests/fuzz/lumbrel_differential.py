@@ -105,7 +105,9 @@ def main():
     parser.add_argument('new')
     parser.add_argument('--count', type=int, default=2000)
     parser.add_argument('--seed', type=int, default=1)
-    parser.add_argument('--fonts', default='/work/fonts-cache')
+    parser.add_argument('--fonts', default=os.path.join(
+        os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+        'build', 'test-fonts'), help='default: build/test-fonts, made by tests/run.sh')
     parser.add_argument('--work', default=None)
     parser.add_argument('--jobs', type=int, default=2)
     parser.add_argument('--max-size', type=int, default=400000,
