@@ -121,6 +121,20 @@ inline bool line_passes_quietly(const chr_reader& r, int indentation)
            !indentation_warns(r, indentation);
 }
 
+// The indentation that steady_indentation takes as steady, -1 when there is none.
+inline std::int64_t steady_indentation_of(const chr_reader& r)
+{
+    return r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
+}
+
+// line_passes_quietly for an indentation that is not negative, steady being
+// steady_indentation_of(r) (for a caller that has it at hand).
+inline bool line_passes_quietly(const chr_reader& r, int indentation, std::int64_t steady)
+{
+    return indentation >= chr_piece_size || indentation == steady ||
+           !indentation_warns(r, indentation);
+}
+
 // What a line taken at once is read with: the reading of the lines that run on into the
 // next block is inline, as their merge reads one of them at every block's end.
 namespace chr_reader_detail {

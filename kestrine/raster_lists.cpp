@@ -613,21 +613,8 @@ old_row look_at_old_row(cell_rows& old, const raster_store& s)
     return {pairs, old.walked_pairs, old.walked_columns, false, 0, old.walked_end - 1};
 }
 
-// The old raster's next row, or none once it has ended; the room's limit while the row
-// is merged, everything from its group up being still to be read.
-old_row next_old_row(merge_state& m)
-{
-    if (m.old.ended) {
-        const std::int32_t global_start = m.store->global_start;
-        m.reread = global_start;
-        return {nullptr, 0, 0, false, 0, global_start};
-    }
-    m.reread = m.old.group - 1;
-    return look_at_old_row(m.old, *m.store);
-}
-
-// next_old_row, the room's limit given in reread rather than set (merge_following_lines,
-// which keeps it at hand).
+// The old raster's next row, or none once it has ended; reread, the room's limit while
+// the row is merged, everything from its group up being still to be read.
 [[gnu::always_inline]] inline old_row next_old_row(merge_state& m, std::int64_t& reread)
 {
     if (m.old.ended) {
@@ -637,6 +624,15 @@ old_row next_old_row(merge_state& m)
     }
     reread = m.old.group - 1;
     return look_at_old_row(m.old, *m.store);
+}
+
+// The same, the room's limit set in m.reread.
+old_row next_old_row(merge_state& m)
+{
+    std::int64_t reread = 0;
+    const old_row a = next_old_row(m, reread);
+    m.reread = reread;
+    return a;
 }
 
 // Passes over the n rows of the old raster that the merged row stands for.
@@ -1420,19 +1416,6 @@ bool merge_same_row_line(chr_reader& r, merge_state& m, const std::uint8_t* firs
     return true;
 }
 
-// The indentation of a line that steady_indentation takes as steady, -1 when none is.
-std::int64_t steady_indentation_of(const chr_reader& r)
-{
-    return r.paren_level > 0 && r.indent_step > 0 ? r.indent_step * r.paren_level : -1;
-}
-
-// line_passes_quietly, steady being steady_indentation_of(r).
-bool passes_quietly(const chr_reader& r, int indentation, std::int64_t steady)
-{
-    return indentation >= chr_piece_size || indentation == steady ||
-           !indentation_warns(r, indentation);
-}
-
 // The row line that row_line_across has not found in the new block's first bytes: it is
 // put together up to its line end and looked at again, as the line, its length 0 when it
 // is no row line (then the reader is where it was, the block before read back).
@@ -1490,7 +1473,7 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
         if (line.length == 0)
             return line;
     }
-    if (line.indentation != indentation && !passes_quietly(r, line.indentation, steady)) {
+    if (line.indentation != indentation && !line_passes_quietly(r, line.indentation, steady)) {
         unread_line_across(r, ahead);
         line.length = 0;
     }
@@ -1607,7 +1590,7 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
         // As merge_row_line_across has them: the indentation found in the block passes
         // quietly (or is not known there), and the line put together is a row line whose
         // indentation does.
-        if (indentation < 0 || passes_quietly(r, indentation, steady)) {
+        if (indentation < 0 || line_passes_quietly(r, indentation, steady)) {
             const row_line line = row_line_across(r, m, next, ahead, indentation, steady);
             if (line.length > 0) {
                 if (merged_row_fits(m, a, src.line_row, limits)) {
