@@ -1505,6 +1505,30 @@ row_line row_line_across(chr_reader& r, merge_state& m, const std::uint8_t* firs
         pass_old_rows(m.old, a, 1);
 }
 
+// A row line put together across the blocks' end (row_line_across, ahead bytes of it in
+// the block before; steady: steady_indentation_of the reader), merged with the old row a
+// when the store has the room for it within the limits: true, the reader standing at the
+// line's end as after its last character. False when it has not: given up, the block
+// before read back, for the usual way to read the line.
+[[gnu::always_inline]] inline bool merge_line_put_together(chr_reader& r, merge_state& m,
+                                                           const old_row& a, bool a_ended,
+                                                           const row_line& line,
+                                                           std::size_t ahead,
+                                                           std::int64_t steady,
+                                                           const merged_row_limits& limits)
+{
+    if (!merged_row_fits(m, a, m.src.line_row, limits)) {
+        unread_line_across(r, ahead);
+        return false;
+    }
+    m.src.no_row_line = false;
+    const std::uint32_t block = r.chr_file.position;
+    take_line_across(r, m.line_copy, sizeof m.line_copy, static_cast<std::size_t>(line.length),
+                     ahead, line.indentation, line.indentation == steady);
+    end_merged_line(r, m, a, a_ended, m.line_copy, line, block);
+    return true;
+}
+
 // The next line, at first, which may be a row line but runs on into the next block
 // (look_at_row_line; indentation as found there, -1 when its blanks go on to the block's
 // end), merged when it is a row line after all, the next block read. Not taken otherwise,
@@ -1520,20 +1544,11 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
     if (indentation >= 0 && !line_passes_quietly(r, indentation))
         return line_merge::not_taken;
     const std::size_t ahead = next_line_ahead(r, first);
-    const row_line line =
-        row_line_across(r, m, first, ahead, indentation, steady_indentation_of(r));
-    if (line.length == 0)
+    const std::int64_t steady = steady_indentation_of(r);
+    const row_line line = row_line_across(r, m, first, ahead, indentation, steady);
+    if (line.length == 0 ||
+        !merge_line_put_together(r, m, a, a_ended, line, ahead, steady, m.limits))
         return line_merge::not_taken;
-    if (!merged_row_fits(m, a, src.line_row, m.limits)) {
-        // Given up: the usual way reads it.
-        unread_line_across(r, ahead);
-        return line_merge::not_taken;
-    }
-    src.no_row_line = false;
-    const std::uint32_t block = r.chr_file.position;
-    take_line_across(r, m.line_copy, sizeof m.line_copy, static_cast<std::size_t>(line.length),
-                     ahead, line.indentation, steady_indentation(r, line.indentation));
-    end_merged_line(r, m, a, a_ended, m.line_copy, line, block);
     return line_merge::merged;
 }
 
@@ -1593,17 +1608,10 @@ line_merge merge_row_line_across(chr_reader& r, merge_state& m, const old_row& a
         if (indentation < 0 || line_passes_quietly(r, indentation, steady)) {
             const row_line line = row_line_across(r, m, next, ahead, indentation, steady);
             if (line.length > 0) {
-                if (merged_row_fits(m, a, src.line_row, limits)) {
-                    src.no_row_line = false;
+                if (merge_line_put_together(r, m, a, a_ended, line, ahead, steady, limits)) {
                     m.runs_on_line = nullptr;
-                    const std::uint32_t line_block = r.chr_file.position;
-                    take_line_across(r, m.line_copy, sizeof m.line_copy,
-                                     static_cast<std::size_t>(line.length), ahead,
-                                     line.indentation, line.indentation == steady);
-                    end_merged_line(r, m, a, a_ended, m.line_copy, line, line_block);
                     return true;
                 }
-                unread_line_across(r, ahead);
                 if (unlooked) {
                     // The line runs on, as looking at it in the block would have found.
                     m.runs_on_line = next;
